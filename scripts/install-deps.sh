@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Kolvar needs to build, run and test.
+# Only packages that are missing are installed; a machine that has them all is left untouched.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc
+  libsqlite3-dev sqlite3
+  libsimpleini-dev
+  unixodbc-dev
+  libsane-dev
+  xvfb xauth
+)
+if [[ "${KOLVAR_WITH_SERVER:-0}" == 1 ]]; then
+  PACKAGES+=(mariadb-server odbc-mariadb)
+fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "db/RowStore.h"
+#include "db/Types.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+namespace db {
+
+struct ColumnInfo {
+    QString name;
+    FieldKind kind = FieldKind::Unknown;
+    QString table;      // table the column comes from, when the engine tells
+    bool notNull = false;
+};
+
+struct TableInfo {
+    bool exists = false;
+    QStringList columns;     // in table order
+    QStringList primaryKey;  // empty when the table has none
+    QStringList notNull;
+    bool hasColumn(const QString &name) const { return columns.contains(name, Qt::CaseInsensitive); }
+};
+
+// Receives the rows of a SELECT. columns() comes once, before the first row.
+class ResultSink {
+public:
+    virtual ~ResultSink() = default;
+    virtual void columns(const std::vector<ColumnInfo> &columns) = 0;
+    virtual RowBuilder &rowBuilder() = 0;
+    virtual void rowDone() = 0;
+};
+
+class Backend;
+class Connection;
+
+// The one transaction of a connection. It is started lazily before the first statement,
+// and CommitRetaining ends the database transaction at once while the object stays active,
+// so the program holds no lock between user actions.
+class Transaction {
+public:
+    explicit Transaction(Connection &connection) : m_connection(connection) {}
+    bool Active() const { return m_active; }
+    void StartTransaction();
+    void Commit();
+    void CommitRetaining();
+    void Rollback();
+    void RollbackRetaining();
+
+private:
+    friend class Connection;
+    Connection &m_connection;
+    bool m_active = false;
+};
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // "SQLite3" or "ODBC".
+    QString ConnectorType = QStringLiteral("SQLite3");
+    // SQLite: path of the database file. ODBC: unused (the parameters define the connection).
+    QString DatabaseName;
+    // ODBC: key=value items of the connection string.
+    QStringList Params;
+    QString CharSet;
+    bool LoginPrompt = false;
+    // SQLite only: create the file when missing (the program itself never does; set-up tools do).
+    bool CreateIfMissing = false;
+
+    Transaction &SQLTransaction() { return m_transaction; }
+
+    void Open();
+    void Close();
+    bool Connected() const;
+    bool isSqlite() const;
+
+    // Runs a statement with positional "?" parameters; returns the number of rows changed.
+    int execute(const QString &sql, const std::vector<QVariant> &params = {});
+    // Runs a SELECT with positional "?" parameters and feeds every row to the sink.
+    void select(const QString &sql, const std::vector<QVariant> &params, ResultSink &sink);
+    // Runs several statements separated by ";" (a create script).
+    void executeScript(const QString &script);
+    // Columns and primary key of a table, cached for the life of the connection.
+    const TableInfo &tableInfo(const QString &table);
+    // Whether the engine reports matched rows (not only changed ones) for an UPDATE.
+    bool reportsMatchedRows() const;
+
+    // For the transaction object.
+    void beginIfNeeded();
+    void commitDatabase();
+    void rollbackDatabase();
+
+    // The connection string without any password, fit for an error text.
+    QString describe() const;
+
+private:
+    std::unique_ptr<Backend> m_backend;
+    Transaction m_transaction;
+    QHash<QString, TableInfo> m_tables;
+};
+
+// The internal interface of the two connector types.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual void open() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual int execute(const QString &sql, const std::vector<QVariant> &params) = 0;
+    virtual void select(const QString &sql, const std::vector<QVariant> &params, ResultSink &sink) = 0;
+    virtual void executeScript(const QString &script) = 0;
+    virtual TableInfo tableInfo(const QString &table) = 0;
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
+    virtual bool reportsMatchedRows() const = 0;
+};
+
+std::unique_ptr<Backend> makeSqliteBackend(const Connection &connection);
+std::unique_ptr<Backend> makeOdbcBackend(const Connection &connection);
+
+// Removes password items (PWD=, PASSWORD=) from an ODBC connection string or parameter list text.
+QString withoutPasswords(const QString &connectionText);
+
+}  // namespace db

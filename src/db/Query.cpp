@@ -1,0 +1,936 @@
+#include "db/Query.h"
+
+#include "db/SqlParams.h"
+#include "util/Errors.h"
+
+#include <QDate>
+#include <algorithm>
+
+namespace db {
+
+namespace {
+
+QString notInEditMode()
+{
+    return QStringLiteral("Údaje nie sú v režime úprav");
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool an = !a.isValid() || a.isNull();
+    const bool bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an == bn;
+    return a == b;
+}
+
+}  // namespace
+
+// Feeds fetched rows straight into the query's packed storage.
+class Query::Loader final : public ResultSink {
+public:
+    explicit Loader(Query &q) : m_q(q) {}
+    void columns(const std::vector<ColumnInfo> &cols) override
+    {
+        m_q.m_fields.clear();
+        m_q.m_kinds.clear();
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            m_q.m_fields.push_back(std::make_unique<Field>(m_q, int(i), cols[i]));
+            m_q.m_kinds.push_back(m_q.m_fields.back()->DataType());
+        }
+    }
+    RowBuilder &rowBuilder() override { return m_q.m_builder; }
+    void rowDone() override
+    {
+        const PackedRow stored = m_q.m_arena.store(m_q.m_builder.bytes());
+        m_q.m_rows.push_back(Row{stored, stored, m_q.m_nextId++, Unchanged});
+    }
+
+private:
+    Query &m_q;
+};
+
+Query::Query(Connection *connection, QString name) : Name(std::move(name)), Database(connection) {}
+
+Query::~Query()
+{
+    const auto sources = m_sources;
+    for (DataSource *s : sources)
+        s->setDataSet(nullptr);
+}
+
+void Query::setSQL(const QStringList &lines)
+{
+    if (Active())
+        Close();
+    m_sql = lines;
+    reparams();
+}
+
+void Query::setSQLText(const QString &text)
+{
+    setSQL(text.split(QStringLiteral("\r\n")));
+}
+
+void Query::reparams()
+{
+    std::vector<Param> fresh;
+    for (const QString &name : distinctParamNames(SQLText())) {
+        Param p(name);
+        if (const Param *old = FindParam(name))
+            p.setValue(old->Value());
+        fresh.push_back(std::move(p));
+    }
+    m_params = std::move(fresh);
+}
+
+Param *Query::FindParam(const QString &name)
+{
+    for (Param &p : m_params) {
+        if (p.Name().compare(name, Qt::CaseInsensitive) == 0)
+            return &p;
+    }
+    return nullptr;
+}
+
+Param &Query::ParamByName(const QString &name)
+{
+    if (Param *p = FindParam(name))
+        return *p;
+    throw EDatabaseError(QStringLiteral("Parameter \"%1\" neexistuje").arg(name));
+}
+
+void Query::checkActive() const
+{
+    if (!Active())
+        throw EDatabaseError(QStringLiteral("Operáciu nie je možné vykonať so zatvorenými údajmi (%1)").arg(Name));
+}
+
+void Query::clearData()
+{
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_deleted.clear();
+    m_pending.clear();
+    m_view.clear();
+    m_useView = false;
+    m_arena.clear();
+    m_buffer.clear();
+    m_modified = false;
+    m_insertId = 0;
+    m_cur = -1;
+    m_bof = m_eof = true;
+}
+
+void Query::Open()
+{
+    if (Active())
+        return;
+    if (!Database)
+        throw EDatabaseError(QStringLiteral("Dotaz %1 nemá pripojenie k databáze").arg(Name));
+    if (BeforeOpen)
+        BeforeOpen(*this);
+    const ParsedSql parsed = parseSqlParams(SQLText());
+    std::vector<QVariant> values;
+    values.reserve(std::size_t(parsed.names.size()));
+    for (const QString &name : parsed.names)
+        values.push_back(ParamByName(name).Value());
+    clearData();
+    Loader loader(*this);
+    try {
+        Database->select(parsed.sql, values, loader);
+    } catch (...) {
+        clearData();
+        m_fields.clear();
+        m_kinds.clear();
+        throw;
+    }
+    m_state = DatasetState::Browse;
+    if (m_filtered && !m_filterText.trimmed().isEmpty()) {
+        try {
+            m_filter = FilterExpression::parse(
+                m_filterText, [this](const QString &n) { Field *f = FindField(n); return f ? f->Index() : -1; },
+                m_filterCaseInsensitive);
+        } catch (...) {
+            m_state = DatasetState::Inactive;
+            clearData();
+            throw;
+        }
+        rebuildView();
+    }
+    m_cur = RecordCount() > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = RecordCount() == 0;
+    notify(DataEvent::ActiveChanged);
+    if (AfterOpen)
+        AfterOpen(*this);
+}
+
+void Query::Close()
+{
+    if (!Active())
+        return;
+    if (BeforeClose)
+        BeforeClose(*this);
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
+        Cancel();
+    m_state = DatasetState::Inactive;
+    clearData();
+    m_fields.clear();
+    m_kinds.clear();
+    m_filter = FilterExpression();
+    notify(DataEvent::ActiveChanged);
+    if (AfterClose)
+        AfterClose(*this);
+}
+
+int Query::ExecSQL()
+{
+    if (!Database)
+        throw EDatabaseError(QStringLiteral("Dotaz %1 nemá pripojenie k databáze").arg(Name));
+    const ParsedSql parsed = parseSqlParams(SQLText());
+    std::vector<QVariant> values;
+    for (const QString &name : parsed.names)
+        values.push_back(ParamByName(name).Value());
+    return Database->execute(parsed.sql, values);
+}
+
+void Query::Refresh()
+{
+    checkActive();
+    CheckBrowseMode();
+    const int recNo = RecNo();
+    Close();
+    Open();
+    if (recNo > 0 && RecordCount() > 0)
+        setRecNo(std::min(recNo, RecordCount()));
+}
+
+Field *Query::FindField(const QString &name) const
+{
+    for (const auto &f : m_fields) {
+        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    }
+    return nullptr;
+}
+
+Field &Query::FieldByName(const QString &name) const
+{
+    if (Field *f = FindField(name))
+        return *f;
+    throw EDatabaseError(QStringLiteral("Pole \"%1\" neexistuje").arg(name));
+}
+
+int Query::RecordCount() const
+{
+    if (!Active())
+        return 0;
+    return m_useView ? int(m_view.size()) : int(m_rows.size());
+}
+
+int Query::RecNo() const
+{
+    return (Active() && m_cur >= 0) ? m_cur + 1 : 0;
+}
+
+void Query::moveTo(int viewPos, bool bof, bool eof)
+{
+    const int old = m_cur;
+    m_cur = viewPos;
+    m_bof = bof;
+    m_eof = eof;
+    if (old != m_cur) {
+        notify(DataEvent::Scrolled, nullptr, m_cur - old);
+        if (AfterScroll)
+            AfterScroll(*this);
+    }
+}
+
+void Query::setRecNo(int recNo)
+{
+    checkActive();
+    CheckBrowseMode();
+    const int n = RecordCount();
+    if (n == 0)
+        return;
+    const int pos = std::clamp(recNo, 1, n) - 1;
+    moveTo(pos, false, false);
+}
+
+void Query::First()
+{
+    checkActive();
+    CheckBrowseMode();
+    const int n = RecordCount();
+    moveTo(n ? 0 : -1, true, n == 0);
+}
+
+void Query::Last()
+{
+    checkActive();
+    CheckBrowseMode();
+    const int n = RecordCount();
+    moveTo(n ? n - 1 : -1, n == 0, true);
+}
+
+void Query::Next()
+{
+    checkActive();
+    CheckBrowseMode();
+    const int n = RecordCount();
+    if (m_cur + 1 < n)
+        moveTo(m_cur + 1, false, false);
+    else
+        m_eof = true, m_bof = n == 0;
+}
+
+void Query::Prior()
+{
+    checkActive();
+    CheckBrowseMode();
+    if (m_cur > 0)
+        moveTo(m_cur - 1, false, false);
+    else
+        m_bof = true, m_eof = RecordCount() == 0;
+}
+
+int Query::MoveBy(int distance)
+{
+    checkActive();
+    CheckBrowseMode();
+    const int n = RecordCount();
+    if (n == 0)
+        return 0;
+    const int target = std::clamp(m_cur + distance, 0, n - 1);
+    const int moved = target - m_cur;
+    moveTo(target, m_cur + distance < 0, m_cur + distance >= n);
+    return moved;
+}
+
+Query::Bookmark Query::GetBookmark() const
+{
+    if (!Active() || m_cur < 0 || RecordCount() == 0)
+        return 0;
+    return bookmarkAt(m_cur);
+}
+
+Query::Bookmark Query::bookmarkAt(int row) const
+{
+    if (row < 0 || row >= RecordCount())
+        return 0;
+    return m_rows[std::size_t(rowIndex(row))].id;
+}
+
+bool Query::BookmarkValid(Bookmark bookmark) const
+{
+    if (!bookmark || !Active())
+        return false;
+    const int n = RecordCount();
+    for (int i = 0; i < n; ++i) {
+        if (m_rows[std::size_t(rowIndex(i))].id == bookmark)
+            return true;
+    }
+    return false;
+}
+
+void Query::GotoBookmark(Bookmark bookmark)
+{
+    checkActive();
+    CheckBrowseMode();
+    const int n = RecordCount();
+    for (int i = 0; i < n; ++i) {
+        if (m_rows[std::size_t(rowIndex(i))].id == bookmark) {
+            moveTo(i, false, false);
+            return;
+        }
+    }
+    throw EDatabaseError(QStringLiteral("Záložka neexistuje"));
+}
+
+bool Query::Locate(const QString &keyFields, const QVariantList &values, LocateOptions options)
+{
+    checkActive();
+    CheckBrowseMode();
+    const QStringList names = keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    std::vector<Field *> fields;
+    for (const QString &n : names)
+        fields.push_back(&FieldByName(n.trimmed()));
+    if (int(fields.size()) != values.size())
+        throw EDatabaseError(QStringLiteral("Počet hodnôt nezodpovedá počtu polí"));
+    std::vector<QVariant> wanted;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        const QVariant &v = values[qsizetype(k)];
+        wanted.push_back(isTextKind(fields[k]->DataType()) || !v.isValid() ? v : fields[k]->toCanonical(v));
+    }
+    const Qt::CaseSensitivity cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const int n = RecordCount();
+    for (int i = 0; i < n; ++i) {
+        const Row &row = m_rows[std::size_t(rowIndex(i))];
+        bool all = true;
+        for (std::size_t k = 0; k < fields.size() && all; ++k) {
+            const QVariant have = cellValue(row.cur, fields[k]->Index(), fields[k]->DataType());
+            const QVariant &want = wanted[k];
+            const bool haveNull = !have.isValid();
+            const bool wantNull = !want.isValid() || want.isNull();
+            if (haveNull || wantNull) {
+                all = haveNull && wantNull;
+            } else if (isTextKind(fields[k]->DataType())) {
+                const QString h = have.toString(), w = want.toString();
+                all = options.partialKey ? h.startsWith(w, cs) : h.compare(w, cs) == 0;
+            } else {
+                all = have == want;
+            }
+        }
+        if (all) {
+            moveTo(i, false, false);
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant Query::currentValue(int fieldIndex) const
+{
+    if (!Active() || fieldIndex < 0 || fieldIndex >= FieldCount())
+        return QVariant();
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
+        return m_buffer[std::size_t(fieldIndex)];
+    if (m_cur < 0 || m_cur >= RecordCount())
+        return QVariant();
+    return cellValue(m_rows[std::size_t(rowIndex(m_cur))].cur, fieldIndex, m_kinds[std::size_t(fieldIndex)]);
+}
+
+QVariant Query::valueAt(int row, int fieldIndex) const
+{
+    if (!Active() || row < 0 || row >= RecordCount() || fieldIndex < 0 || fieldIndex >= FieldCount())
+        return QVariant();
+    if (row == m_cur && (m_state == DatasetState::Edit || m_state == DatasetState::Insert))
+        return m_buffer[std::size_t(fieldIndex)];
+    return cellValue(m_rows[std::size_t(rowIndex(row))].cur, fieldIndex, m_kinds[std::size_t(fieldIndex)]);
+}
+
+QVariant Query::oldValue(int fieldIndex) const
+{
+    if (!Active() || m_cur < 0 || m_cur >= RecordCount())
+        return QVariant();
+    return cellValue(m_rows[std::size_t(rowIndex(m_cur))].orig, fieldIndex, m_kinds[std::size_t(fieldIndex)]);
+}
+
+void Query::setCurrentValue(Field &field, const QVariant &canonical)
+{
+    if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
+        throw EDatabaseError(notInEditMode());
+    if (field.ReadOnly)
+        throw EDatabaseError(QStringLiteral("Pole \"%1\" nie je možné meniť").arg(field.FieldName()));
+    QVariant &slot = m_buffer[std::size_t(field.Index())];
+    const QVariant previous = slot;
+    slot = canonical;
+    if (field.OnValidate) {
+        try {
+            field.OnValidate(field);
+        } catch (...) {
+            m_buffer[std::size_t(field.Index())] = previous;
+            throw;
+        }
+    }
+    m_modified = true;
+    if (field.OnChange)
+        field.OnChange(field);
+    notify(DataEvent::RecordChanged, &field);
+}
+
+std::vector<FieldKind> Query::kinds() const
+{
+    return m_kinds;
+}
+
+void Query::beginInsertNew(bool append)
+{
+    checkActive();
+    CheckBrowseMode();
+    if (BeforeInsert)
+        BeforeInsert(*this);
+    int pos;
+    if (append || m_cur < 0)
+        pos = RecordCount();
+    else
+        pos = m_cur;
+    Row row;
+    row.id = m_nextId++;
+    row.status = Inserted;
+    notifyStructural(DataEvent::RowsAboutToBeInserted, pos, 1);
+    if (m_useView) {
+        m_rows.push_back(row);
+        m_view.insert(m_view.begin() + pos, int(m_rows.size()) - 1);
+    } else {
+        m_rows.insert(m_rows.begin() + pos, row);
+    }
+    notifyStructural(DataEvent::RowsInserted, pos, 1);
+    m_insertId = row.id;
+    m_buffer.assign(m_fields.size(), QVariant());
+    m_modified = false;
+    m_state = DatasetState::Insert;
+    const int old = m_cur;
+    m_cur = pos;
+    m_bof = m_eof = false;
+    if (OnNewRecord) {
+        try {
+            OnNewRecord(*this);
+        } catch (...) {
+            Cancel();
+            throw;
+        }
+    }
+    // Defaults set by OnNewRecord do not make the row "modified" on their own.
+    m_modified = false;
+    notify(DataEvent::StateChanged);
+    if (old != m_cur)
+        notify(DataEvent::Scrolled, nullptr, m_cur - old);
+    notify(DataEvent::RecordChanged);
+    if (AfterInsert)
+        AfterInsert(*this);
+}
+
+void Query::Append()
+{
+    beginInsertNew(true);
+}
+
+void Query::Insert()
+{
+    beginInsertNew(false);
+}
+
+void Query::Edit()
+{
+    checkActive();
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
+        return;
+    if (RecordCount() == 0) {
+        Append();
+        return;
+    }
+    if (BeforeEdit)
+        BeforeEdit(*this);
+    m_buffer = unpackRow(currentRowData().cur, m_kinds);
+    m_modified = false;
+    m_state = DatasetState::Edit;
+    notify(DataEvent::StateChanged);
+    if (AfterEdit)
+        AfterEdit(*this);
+}
+
+void Query::storeBuffer(Row &row)
+{
+    m_builder.clear();
+    for (std::size_t i = 0; i < m_buffer.size(); ++i)
+        m_builder.putValue(m_buffer[i], m_kinds[i]);
+    row.cur = m_arena.store(m_builder.bytes());
+}
+
+void Query::Post()
+{
+    checkActive();
+    if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
+        return;
+    if (BeforePost)
+        BeforePost(*this);
+    for (const auto &f : m_fields) {
+        if (f->Required && !f->ReadOnly && sameValue(m_buffer[std::size_t(f->Index())], QVariant()))
+            throw EDatabaseError(QStringLiteral("Pole \"%1\" musí mať hodnotu").arg(f->FieldName()));
+    }
+    Row &row = currentRowData();
+    storeBuffer(row);
+    if (m_state == DatasetState::Insert) {
+        m_pending.push_back({UpdateKind::Insert, row.id});
+        m_insertId = 0;
+    } else if (row.status == Unchanged) {
+        row.status = Changed;
+        m_pending.push_back({UpdateKind::Modify, row.id});
+    }
+    m_state = DatasetState::Browse;
+    m_buffer.clear();
+    m_modified = false;
+    notify(DataEvent::StateChanged);
+    notify(DataEvent::RecordChanged);
+    if (AfterPost)
+        AfterPost(*this);
+}
+
+void Query::Cancel()
+{
+    checkActive();
+    if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
+        return;
+    if (BeforeCancel)
+        BeforeCancel(*this);
+    const bool wasInsert = m_state == DatasetState::Insert;
+    m_state = DatasetState::Browse;
+    m_buffer.clear();
+    m_modified = false;
+    if (wasInsert) {
+        const int pos = m_cur;
+        notifyStructural(DataEvent::RowsAboutToBeRemoved, pos, 1);
+        if (m_useView) {
+            const int idx = m_view[std::size_t(pos)];
+            m_view.erase(m_view.begin() + pos);
+            m_rows.erase(m_rows.begin() + idx);
+            for (int &v : m_view)
+                if (v > idx)
+                    --v;
+        } else {
+            m_rows.erase(m_rows.begin() + pos);
+        }
+        m_insertId = 0;
+        notifyStructural(DataEvent::RowsRemoved, pos, 1);
+        const int n = RecordCount();
+        m_cur = n == 0 ? -1 : std::min(pos, n - 1);
+        m_bof = n == 0;
+        m_eof = n == 0;
+    }
+    notify(DataEvent::StateChanged);
+    notify(DataEvent::RecordChanged);
+    if (AfterCancel)
+        AfterCancel(*this);
+}
+
+void Query::Delete()
+{
+    checkActive();
+    if (m_state == DatasetState::Insert) {
+        Cancel();
+        return;
+    }
+    if (RecordCount() == 0 || m_cur < 0)
+        throw EDatabaseError(QStringLiteral("Operáciu nie je možné vykonať s prázdnymi údajmi"));
+    if (m_state == DatasetState::Edit)
+        Cancel();
+    if (BeforeDelete)
+        BeforeDelete(*this);
+    const int pos = m_cur;
+    const int idx = rowIndex(pos);
+    const Row row = m_rows[std::size_t(idx)];
+    notifyStructural(DataEvent::RowsAboutToBeRemoved, pos, 1);
+    if (m_useView) {
+        m_view.erase(m_view.begin() + pos);
+        for (int &v : m_view)
+            if (v > idx)
+                --v;
+    }
+    m_rows.erase(m_rows.begin() + idx);
+    // A change not yet written is replaced by the deletion; a row never written just goes.
+    m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
+                                   [&](const PendingUpdate &p) { return p.id == row.id; }),
+                    m_pending.end());
+    if (row.status != Inserted) {
+        m_deleted.push_back(row);
+        m_pending.push_back({UpdateKind::Delete, row.id});
+    }
+    notifyStructural(DataEvent::RowsRemoved, pos, 1);
+    const int n = RecordCount();
+    m_cur = n == 0 ? -1 : std::min(pos, n - 1);
+    m_bof = n == 0;
+    m_eof = n == 0;
+    notify(DataEvent::Scrolled, nullptr, 0);
+    if (AfterDelete)
+        AfterDelete(*this);
+}
+
+void Query::CheckBrowseMode()
+{
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert) {
+        if (m_modified)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+const Query::Row *Query::rowById(quint32 id, int *index) const
+{
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].id == id) {
+            if (index)
+                *index = int(i);
+            return &m_rows[i];
+        }
+    }
+    for (const Row &r : m_deleted) {
+        if (r.id == id) {
+            if (index)
+                *index = -1;
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<QVariant> Query::bindValues(const std::vector<QVariant> &values, const QStringList &names) const
+{
+    std::vector<QVariant> out;
+    for (const QString &name : names) {
+        const Field *f = FindField(name);
+        if (!f)
+            throw EDatabaseError(QStringLiteral("Pole \"%1\" neexistuje").arg(name));
+        QVariant v = values[std::size_t(f->Index())];
+        if (f->DataType() == FieldKind::Date && v.isValid())
+            v = v.toDateTime().date();
+        out.push_back(v);
+    }
+    return out;
+}
+
+void Query::applyOne(const PendingUpdate &update)
+{
+    int index = -1;
+    const Row *row = rowById(update.id, &index);
+    if (!row)
+        return;
+    const QString table = UpdateTableName.isEmpty() ? firstTableName(SQLText()) : UpdateTableName;
+    if (table.isEmpty())
+        throw EDatabaseError(QStringLiteral("Nie je známa tabuľka na zápis zmien (%1)").arg(Name));
+
+    if (update.kind == UpdateKind::Insert && !InsertSQL.trimmed().isEmpty()) {
+        const ParsedSql parsed = parseSqlParams(InsertSQL);
+        Database->execute(parsed.sql, bindValues(unpackRow(row->cur, m_kinds), parsed.names));
+        return;
+    }
+    const TableInfo &info = Database->tableInfo(table);
+    if (!info.exists)
+        throw EDatabaseError(QStringLiteral("Tabuľka \"%1\" neexistuje").arg(table));
+
+    auto tableField = [&](const Field &f) { return info.hasColumn(f.FieldName()); };
+    auto quote = [](const QString &name) { return name; };
+
+    // Rows are found by their primary key, or by all their plain columns when the table has none.
+    auto whereClause = [&](const std::vector<QVariant> &orig, std::vector<QVariant> &params) {
+        QStringList parts;
+        QStringList keyNames = info.primaryKey;
+        bool whole = keyNames.isEmpty();
+        for (const QString &k : keyNames) {
+            if (!FindField(k))
+                whole = true;
+        }
+        if (whole) {
+            keyNames.clear();
+            for (const auto &f : m_fields) {
+                if (tableField(*f) && !f->IsBlob())
+                    keyNames << f->FieldName();
+            }
+        }
+        for (const QString &k : keyNames) {
+            const Field &f = FieldByName(k);
+            QVariant v = orig[std::size_t(f.Index())];
+            if (!v.isValid()) {
+                parts << quote(f.FieldName()) + QStringLiteral(" IS NULL");
+            } else {
+                parts << quote(f.FieldName()) + QStringLiteral("=?");
+                if (f.DataType() == FieldKind::Date)
+                    v = v.toDateTime().date();
+                params.push_back(v);
+            }
+        }
+        return parts.join(QStringLiteral(" AND "));
+    };
+
+    const std::vector<QVariant> cur = unpackRow(row->cur, m_kinds);
+    switch (update.kind) {
+    case UpdateKind::Insert: {
+        QStringList cols, marks;
+        std::vector<QVariant> params;
+        for (const auto &f : m_fields) {
+            const QVariant &v = cur[std::size_t(f->Index())];
+            if (!tableField(*f) || !v.isValid())
+                continue;
+            cols << quote(f->FieldName());
+            marks << QStringLiteral("?");
+            params.push_back(f->DataType() == FieldKind::Date ? QVariant(v.toDateTime().date()) : v);
+        }
+        const QString sql = cols.isEmpty()
+                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        Database->execute(sql, params);
+        return;
+    }
+    case UpdateKind::Modify: {
+        const std::vector<QVariant> orig = unpackRow(row->orig, m_kinds);
+        QStringList sets;
+        std::vector<QVariant> params;
+        for (const auto &f : m_fields) {
+            const std::size_t i = std::size_t(f->Index());
+            if (!tableField(*f) || sameValue(cur[i], orig[i]))
+                continue;
+            sets << quote(f->FieldName()) + QStringLiteral("=?");
+            QVariant v = cur[i];
+            if (f->DataType() == FieldKind::Date && v.isValid())
+                v = v.toDateTime().date();
+            params.push_back(v);
+        }
+        if (sets.isEmpty())
+            return;
+        const QString where = whereClause(orig, params);
+        const int changed = Database->execute(
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), where), params);
+        if (changed == 0 && Database->reportsMatchedRows())
+            throw EDatabaseError(
+                QStringLiteral("Záznam sa nenašiel, medzitým ho zmenil alebo zmazal iný používateľ"));
+        return;
+    }
+    case UpdateKind::Delete: {
+        const std::vector<QVariant> orig = unpackRow(row->orig, m_kinds);
+        std::vector<QVariant> params;
+        const QString where = whereClause(orig, params);
+        Database->execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where), params);
+        return;
+    }
+    }
+}
+
+bool Query::ApplyUpdates()
+{
+    checkActive();
+    CheckBrowseMode();
+    while (!m_pending.empty()) {
+        const PendingUpdate update = m_pending.front();
+        try {
+            applyOne(update);
+        } catch (const EDatabaseError &e) {
+            if (!OnUpdateError)
+                throw;
+            OnUpdateError(*this, e, update.kind);
+            return false;
+        }
+        m_pending.erase(m_pending.begin());
+        if (update.kind == UpdateKind::Delete) {
+            m_deleted.erase(std::remove_if(m_deleted.begin(), m_deleted.end(),
+                                           [&](const Row &r) { return r.id == update.id; }),
+                            m_deleted.end());
+        } else {
+            for (Row &r : m_rows) {
+                if (r.id == update.id) {
+                    r.orig = r.cur;
+                    r.status = Unchanged;
+                    break;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+void Query::CancelUpdates()
+{
+    checkActive();
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
+        Cancel();
+    if (m_pending.empty())
+        return;
+    // Undo in place: inserted rows go, changed rows get their old values, deleted rows come back.
+    std::vector<Row> kept;
+    for (Row &r : m_rows) {
+        if (r.status == Inserted)
+            continue;
+        if (r.status == Changed) {
+            r.cur = r.orig;
+            r.status = Unchanged;
+        }
+        kept.push_back(r);
+    }
+    for (const Row &r : m_deleted)
+        kept.push_back(r);
+    std::sort(kept.begin(), kept.end(), [](const Row &a, const Row &b) { return a.id < b.id; });
+    m_rows = std::move(kept);
+    m_deleted.clear();
+    m_pending.clear();
+    if (m_filtered)
+        rebuildView();
+    const int n = RecordCount();
+    m_cur = n ? std::clamp(m_cur, 0, n - 1) : -1;
+    m_bof = m_eof = n == 0;
+    notify(DataEvent::DataSetChanged);
+}
+
+bool Query::rowMatchesFilter(const Row &row) const
+{
+    return m_filter.matches([&](int i) { return cellValue(row.cur, i, m_kinds[std::size_t(i)]); });
+}
+
+void Query::rebuildView()
+{
+    m_view.clear();
+    m_useView = m_filtered && !m_filter.isEmpty();
+    if (!m_useView)
+        return;
+    m_view.reserve(m_rows.size());
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (rowMatchesFilter(m_rows[i]))
+            m_view.push_back(int(i));
+    }
+}
+
+void Query::setFilter(const QString &text)
+{
+    if (text == m_filterText)
+        return;
+    m_filterText = text;
+    if (Active() && m_filtered)
+        setFiltered(true), void();
+}
+
+void Query::setFilterCaseInsensitive(bool value)
+{
+    m_filterCaseInsensitive = value;
+    if (Active() && m_filtered)
+        setFiltered(true);
+}
+
+void Query::setFiltered(bool filtered)
+{
+    m_filtered = filtered;
+    if (!Active())
+        return;
+    CheckBrowseMode();
+    FilterExpression expr;
+    if (filtered)
+        expr = FilterExpression::parse(
+            m_filterText, [this](const QString &n) { Field *f = FindField(n); return f ? f->Index() : -1; },
+            m_filterCaseInsensitive);
+    m_filter = std::move(expr);
+    rebuildView();
+    const int n = RecordCount();
+    m_cur = n ? 0 : -1;
+    m_bof = true;
+    m_eof = n == 0;
+    notify(DataEvent::DataSetChanged);
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void Query::DisableControls()
+{
+    ++m_disableCount;
+}
+
+void Query::EnableControls()
+{
+    if (m_disableCount == 0)
+        return;
+    if (--m_disableCount == 0)
+        notify(DataEvent::DataSetChanged);
+}
+
+void Query::notify(DataEvent event, Field *field, int first, int count)
+{
+    const auto sources = m_sources;
+    for (DataSource *s : sources)
+        s->notify(event, field, first, count);
+}
+
+void Query::notifyStructural(DataEvent event, int first, int count)
+{
+    notify(event, nullptr, first, count);
+}
+
+}  // namespace db

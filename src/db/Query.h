@@ -1,0 +1,226 @@
+#pragma once
+
+#include "db/Connection.h"
+#include "db/DataSource.h"
+#include "db/Field.h"
+#include "db/FilterExpression.h"
+#include "db/RowStore.h"
+#include "db/Types.h"
+#include "util/Errors.h"
+
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace db {
+
+class Param {
+public:
+    explicit Param(QString name) : m_name(std::move(name)) {}
+    const QString &Name() const { return m_name; }
+    const QVariant &Value() const { return m_value; }
+    void setValue(const QVariant &value) { m_value = value; }
+    void setAsString(const QString &value) { m_value = value; }
+    void setAsInteger(qlonglong value) { m_value = value; }
+    void setAsFloat(double value) { m_value = value; }
+    void setAsDateTime(const QDateTime &value) { m_value = value; }
+    void setAsDate(const QDate &value) { m_value = value; }
+    QString AsString() const { return m_value.toString(); }
+    bool IsNull() const { return !m_value.isValid() || m_value.isNull(); }
+    void Clear() { m_value = QVariant(); }
+
+private:
+    QString m_name;
+    QVariant m_value;
+};
+
+struct LocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false;  // a text value matches when the field begins with it
+};
+
+// A query with the semantics of the desktop datasets the rules rely on: Open fetches every
+// row into memory; Append/Insert/Edit put the current row into an edit buffer; Post runs
+// BeforePost and keeps the row as a pending change; ApplyUpdates writes pending rows in the
+// order they were posted, stopping at the first one the database refuses.
+class Query {
+public:
+    explicit Query(Connection *connection = nullptr, QString name = QString());
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    QString Name;
+    Connection *Database = nullptr;
+
+    // SQL text; lines are joined by CR LF. Changing it closes the query and keeps the values
+    // of parameters whose names stay.
+    QStringList SQL() const { return m_sql; }
+    void setSQL(const QStringList &lines);
+    QString SQLText() const { return m_sql.join(QStringLiteral("\r\n")); }
+    void setSQLText(const QString &text);
+    // Own INSERT statement with ":field" parameters; empty: generated from the table.
+    QString InsertSQL;
+    // The table pending rows are written to; empty: the first table after FROM.
+    QString UpdateTableName;
+
+    std::vector<Param> &Params() { return m_params; }
+    Param &ParamByName(const QString &name);
+    Param *FindParam(const QString &name);
+
+    void Open();
+    void Close();
+    bool Active() const { return m_state != DatasetState::Inactive; }
+    void setActive(bool active) { active ? Open() : Close(); }
+    // Runs a statement that returns no rows; returns the number of rows changed.
+    int ExecSQL();
+    // Closes and opens again, staying on the same row when it is still there.
+    void Refresh();
+    DatasetState State() const { return m_state; }
+
+    int FieldCount() const { return int(m_fields.size()); }
+    Field &Fields(int index) const { return *m_fields.at(std::size_t(index)); }
+    // Field names compare without case. FieldByName raises for an unknown name.
+    Field &FieldByName(const QString &name) const;
+    Field *FindField(const QString &name) const;
+
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    int MoveBy(int distance);
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    bool IsEmpty() const { return RecordCount() == 0; }
+    int RecordCount() const;
+    // 1-based; 0 when there is no current row.
+    int RecNo() const;
+    void setRecNo(int recNo);
+
+    using Bookmark = quint32;  // 0: none
+    Bookmark GetBookmark() const;
+    bool BookmarkValid(Bookmark bookmark) const;
+    void GotoBookmark(Bookmark bookmark);
+
+    // keyFields are separated by ";" and matched by the values in order.
+    bool Locate(const QString &keyFields, const QVariantList &values, LocateOptions options = {});
+
+    void Append();
+    void Insert();
+    // On an empty result, appends.
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    bool Modified() const { return m_modified; }
+    // Leaves edit or insert mode: posts a changed row, cancels an untouched one.
+    void CheckBrowseMode();
+
+    // Writes the pending rows; returns false when a row was refused (reported through
+    // OnUpdateError, which must be set; otherwise the error is raised). The refused row and
+    // the rows after it stay pending.
+    bool ApplyUpdates();
+    void CancelUpdates();
+    int ChangeCount() const { return int(m_pending.size()); }
+    bool UpdatesPending() const { return !m_pending.empty(); }
+
+    QString Filter() const { return m_filterText; }
+    void setFilter(const QString &text);
+    bool Filtered() const { return m_filtered; }
+    void setFiltered(bool filtered);
+    bool FilterCaseInsensitive() const { return m_filterCaseInsensitive; }
+    void setFilterCaseInsensitive(bool value);
+
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return m_disableCount > 0; }
+
+    // Value of a field on visible row `row` (0-based) without moving the current row.
+    QVariant valueAt(int row, int fieldIndex) const;
+    // Which visible row is current (0-based), -1 when none.
+    int currentRow() const { return m_cur; }
+    // Identity of a visible row, for bookmarks.
+    Bookmark bookmarkAt(int row) const;
+
+    std::function<void(Query &)> BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+    std::function<void(Query &)> BeforeInsert, AfterInsert, OnNewRecord;
+    std::function<void(Query &)> BeforeEdit, AfterEdit;
+    std::function<void(Query &)> BeforePost, AfterPost, BeforeCancel, AfterCancel;
+    std::function<void(Query &)> BeforeDelete, AfterDelete, AfterScroll;
+    std::function<void(Query &, const EDatabaseError &, UpdateKind)> OnUpdateError;
+
+    // For Field.
+    QVariant currentValue(int fieldIndex) const;
+    QVariant oldValue(int fieldIndex) const;
+    void setCurrentValue(Field &field, const QVariant &canonical);
+
+private:
+    friend class DataSource;
+    struct Row {
+        PackedRow cur;
+        PackedRow orig;  // as last read from or written to the database; null for a new row
+        quint32 id = 0;
+        std::uint8_t status = 0;  // RowStatus
+    };
+    enum RowStatus : std::uint8_t { Unchanged = 0, Changed = 1, Inserted = 2 };
+    struct PendingUpdate {
+        UpdateKind kind;
+        quint32 id;
+    };
+    class Loader;
+
+    void checkActive() const;
+    void checkBrowseForEdit();
+    int rowIndex(int viewPos) const { return m_useView ? m_view[std::size_t(viewPos)] : viewPos; }
+    Row &currentRowData() { return m_rows[std::size_t(rowIndex(m_cur))]; }
+    const Row *rowById(quint32 id, int *index = nullptr) const;
+    void beginInsertNew(bool append);
+    void storeBuffer(Row &row);
+    void rebuildView();
+    bool rowMatchesFilter(const Row &row) const;
+    void moveTo(int viewPos, bool bof, bool eof);
+    void notify(DataEvent event, Field *field = nullptr, int first = 0, int count = 0);
+    void notifyStructural(DataEvent event, int first, int count);
+    void applyOne(const PendingUpdate &update);
+    std::vector<QVariant> bindValues(const std::vector<QVariant> &values, const QStringList &names) const;
+    std::vector<FieldKind> kinds() const;
+    void reparams();
+    void clearData();
+
+    std::vector<DataSource *> m_sources;
+
+    QStringList m_sql;
+    std::vector<Param> m_params;
+    DatasetState m_state = DatasetState::Inactive;
+    std::vector<std::unique_ptr<Field>> m_fields;
+    std::vector<FieldKind> m_kinds;
+
+    RowArena m_arena;
+    RowBuilder m_builder;
+    std::vector<Row> m_rows;
+    std::vector<Row> m_deleted;
+    std::vector<PendingUpdate> m_pending;
+    std::vector<int> m_view;
+    bool m_useView = false;
+    quint32 m_nextId = 1;
+
+    int m_cur = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+
+    std::vector<QVariant> m_buffer;  // edit buffer of the current row
+    bool m_modified = false;
+    quint32 m_insertId = 0;          // row being inserted, not posted yet
+
+    QString m_filterText;
+    bool m_filtered = false;
+    bool m_filterCaseInsensitive = false;
+    FilterExpression m_filter;
+
+    int m_disableCount = 0;
+    bool m_changedWhileDisabled = false;
+};
+
+}  // namespace db

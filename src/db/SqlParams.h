@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace db {
+
+// An SQL text whose ":name" parameters were replaced by "?" placeholders.
+struct ParsedSql {
+    QString sql;        // with "?" in place of every parameter
+    QStringList names;  // parameter name of each "?", in order (a name may repeat)
+};
+
+// Finds ":name" parameters outside quoted texts, quoted identifiers and comments.
+// "::" and ":=" are left alone.
+ParsedSql parseSqlParams(const QString &sql);
+
+// The distinct parameter names in order of first appearance, compared without case.
+QStringList distinctParamNames(const QString &sql);
+
+// The table a statement reads first: the name after the first FROM at the top level.
+QString firstTableName(const QString &sql);
+
+// A text as an SQL literal: in apostrophes, inner apostrophes doubled.
+QString quotedSqlText(const QString &text);
+
+}  // namespace db

@@ -1,0 +1,329 @@
+// SQLite through its C API: fast row fetching straight into packed rows, extended result
+// codes for the duplicate-key messages, and dates stored as Julian day numbers.
+#include "db/Connection.h"
+
+#include "util/DateUtil.h"
+#include "util/Errors.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace db {
+
+namespace {
+
+class Statement {
+public:
+    Statement(sqlite3 *db, const QString &sql) : m_db(db)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
+            throwError();
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    sqlite3_stmt *get() const { return m_stmt; }
+
+    void bind(const std::vector<QVariant> &params)
+    {
+        const int expected = sqlite3_bind_parameter_count(m_stmt);
+        if (expected != int(params.size()))
+            throw EDatabaseError(QStringLiteral("Príkaz očakáva %1 parametrov, dostal %2").arg(expected).arg(params.size()));
+        for (int i = 0; i < expected; ++i)
+            bindOne(i + 1, params[std::size_t(i)]);
+    }
+
+    [[noreturn]] void throwError() const
+    {
+        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)), sqlite3_extended_errcode(m_db));
+    }
+
+private:
+    void bindOne(int index, const QVariant &v)
+    {
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(m_stmt, index);
+        } else {
+            switch (v.metaType().id()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Long:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+                rc = sqlite3_bind_int64(m_stmt, index, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(m_stmt, index, v.toDouble());
+                break;
+            case QMetaType::QDate:
+                rc = sqlite3_bind_double(m_stmt, index, util::dayCountToJulian(util::toDayCount(v.toDate())));
+                break;
+            case QMetaType::QDateTime:
+                rc = sqlite3_bind_double(m_stmt, index, util::dayCountToJulian(util::toDayCount(v.toDateTime())));
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob64(m_stmt, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray b = v.toString().toUtf8();
+                rc = sqlite3_bind_text64(m_stmt, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            throwError();
+    }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+FieldKind kindOfValue(int sqliteType)
+{
+    switch (sqliteType) {
+    case SQLITE_INTEGER: return FieldKind::Integer;
+    case SQLITE_FLOAT: return FieldKind::Float;
+    case SQLITE_BLOB: return FieldKind::Blob;
+    default: return FieldKind::String;
+    }
+}
+
+class SqliteBackend final : public Backend {
+public:
+    explicit SqliteBackend(const Connection &c) : m_path(c.DatabaseName), m_create(c.CreateIfMissing) {}
+    ~SqliteBackend() override { close(); }
+
+    void open() override
+    {
+        if (m_path.isEmpty())
+            throw EDatabaseError(QStringLiteral("Nie je zadaný názov databázy"));
+        if (!m_create && !QFileInfo::exists(m_path))
+            throw EDatabaseError(QStringLiteral("Databáza \"%1\" neexistuje").arg(m_path), SQLITE_CANTOPEN);
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+        if (m_create)
+            flags |= SQLITE_OPEN_CREATE;
+        const QByteArray path = m_path.toUtf8();
+        const int rc = sqlite3_open_v2(path.constData(), &m_db, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString text = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            throw EDatabaseError(QStringLiteral("Databázu \"%1\" nie je možné otvoriť: %2").arg(m_path, text), rc);
+        }
+        sqlite3_extended_result_codes(m_db, 1);
+        // Another workstation may be writing the same file; wait for it rather than fail at once.
+        sqlite3_busy_timeout(m_db, 10000);
+        // Fail here, not at the first query, when the file is not a database.
+        Statement probe(m_db, QStringLiteral("select count(*) from sqlite_master"));
+        if (sqlite3_step(probe.get()) != SQLITE_ROW) {
+            const int code = sqlite3_extended_errcode(m_db);
+            const QString text = QString::fromUtf8(sqlite3_errmsg(m_db));
+            close();
+            throw EDatabaseError(QStringLiteral("Databázu \"%1\" nie je možné otvoriť: %2").arg(m_path, text), code);
+        }
+    }
+
+    void close() override
+    {
+        if (m_db) {
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+            m_inTransaction = false;
+        }
+    }
+
+    bool isOpen() const override { return m_db != nullptr; }
+
+    int execute(const QString &sql, const std::vector<QVariant> &params) override
+    {
+        Statement st(m_db, sql);
+        st.bind(params);
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            st.throwError();
+        return sqlite3_changes(m_db);
+    }
+
+    void select(const QString &sql, const std::vector<QVariant> &params, ResultSink &sink) override
+    {
+        Statement st(m_db, sql);
+        st.bind(params);
+        sqlite3_stmt *s = st.get();
+        const int n = sqlite3_column_count(s);
+        std::vector<ColumnInfo> cols(static_cast<std::size_t>(n));
+        std::vector<FieldKind> kinds(static_cast<std::size_t>(n));
+        bool needFirstRow = false;
+        for (int i = 0; i < n; ++i) {
+            ColumnInfo &c = cols[std::size_t(i)];
+            c.name = QString::fromUtf8(sqlite3_column_name(s, i));
+            c.kind = fieldKindFromDeclaredType(sqlite3_column_decltype(s, i));
+            if (const char *t = sqlite3_column_table_name(s, i)) {
+                c.table = QString::fromUtf8(t);
+                const char *origin = sqlite3_column_origin_name(s, i);
+                int notNull = 0;
+                if (origin
+                    && sqlite3_table_column_metadata(m_db, sqlite3_column_database_name(s, i), t, origin, nullptr,
+                                                     nullptr, &notNull, nullptr, nullptr)
+                           == SQLITE_OK)
+                    c.notNull = notNull != 0;
+            }
+            if (c.kind == FieldKind::Unknown)
+                needFirstRow = true;
+            kinds[std::size_t(i)] = c.kind;
+        }
+        int rc = sqlite3_step(s);
+        if (needFirstRow) {
+            // Expressions have no declared type: take the kind of the first value.
+            for (int i = 0; i < n; ++i) {
+                if (kinds[std::size_t(i)] == FieldKind::Unknown) {
+                    const FieldKind k = rc == SQLITE_ROW ? kindOfValue(sqlite3_column_type(s, i)) : FieldKind::String;
+                    cols[std::size_t(i)].kind = kinds[std::size_t(i)] = k;
+                }
+            }
+        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            st.throwError();
+        sink.columns(cols);
+        RowBuilder &b = sink.rowBuilder();
+        while (rc == SQLITE_ROW) {
+            b.clear();
+            for (int i = 0; i < n; ++i)
+                putCell(b, s, i, kinds[std::size_t(i)]);
+            sink.rowDone();
+            rc = sqlite3_step(s);
+        }
+        if (rc != SQLITE_DONE)
+            st.throwError();
+    }
+
+    void executeScript(const QString &script) override
+    {
+        char *err = nullptr;
+        const QByteArray text = script.toUtf8();
+        if (sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString message = QString::fromUtf8(err ? err : sqlite3_errmsg(m_db));
+            sqlite3_free(err);
+            throw EDatabaseError(message, sqlite3_extended_errcode(m_db));
+        }
+    }
+
+    TableInfo tableInfo(const QString &table) override
+    {
+        TableInfo info;
+        Statement st(m_db, QStringLiteral("select name, \"notnull\", pk from pragma_table_info(?) order by cid"));
+        st.bind({QVariant(table)});
+        std::vector<std::pair<int, QString>> keys;
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.get(), 0)));
+            info.exists = true;
+            info.columns << name;
+            if (sqlite3_column_int(st.get(), 1))
+                info.notNull << name;
+            if (const int pk = sqlite3_column_int(st.get(), 2))
+                keys.emplace_back(pk, name);
+        }
+        if (rc != SQLITE_DONE)
+            st.throwError();
+        std::sort(keys.begin(), keys.end());
+        for (const auto &k : keys)
+            info.primaryKey << k.second;
+        return info;
+    }
+
+    void begin() override
+    {
+        execute(QStringLiteral("BEGIN"), {});
+        m_inTransaction = true;
+    }
+
+    void commit() override
+    {
+        if (!m_inTransaction)
+            return;
+        execute(QStringLiteral("COMMIT"), {});
+        m_inTransaction = false;
+    }
+
+    void rollback() override
+    {
+        if (!m_inTransaction)
+            return;
+        m_inTransaction = false;
+        if (sqlite3_get_autocommit(m_db) == 0)
+            execute(QStringLiteral("ROLLBACK"), {});
+    }
+
+    bool inTransaction() const override { return m_inTransaction; }
+    bool reportsMatchedRows() const override { return true; }
+
+private:
+    static void putCell(RowBuilder &b, sqlite3_stmt *s, int i, FieldKind kind)
+    {
+        switch (sqlite3_column_type(s, i)) {
+        case SQLITE_NULL:
+            b.putNull();
+            return;
+        case SQLITE_INTEGER:
+            if (isDateKind(kind))
+                b.putFloat(util::julianToDayCount(double(sqlite3_column_int64(s, i))));
+            else
+                b.putInt(sqlite3_column_int64(s, i));
+            return;
+        case SQLITE_FLOAT:
+            if (isDateKind(kind))
+                b.putFloat(util::julianToDayCount(sqlite3_column_double(s, i)));
+            else
+                b.putFloat(sqlite3_column_double(s, i));
+            return;
+        case SQLITE_BLOB: {
+            const void *p = sqlite3_column_blob(s, i);
+            b.putBlob(static_cast<const char *>(p), std::size_t(sqlite3_column_bytes(s, i)));
+            return;
+        }
+        default: {
+            const char *p = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
+            const std::size_t len = std::size_t(sqlite3_column_bytes(s, i));
+            if (isDateKind(kind)) {
+                // A date written as text by another tool.
+                const QDateTime dt = util::parseIsoDateTime(QString::fromUtf8(p, qsizetype(len)));
+                if (dt.isValid())
+                    b.putFloat(util::toDayCount(dt));
+                else
+                    b.putNull();
+                return;
+            }
+            b.putText(p, len);
+            return;
+        }
+        }
+    }
+
+    QString m_path;
+    bool m_create;
+    sqlite3 *m_db = nullptr;
+    bool m_inTransaction = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeSqliteBackend(const Connection &connection)
+{
+    return std::make_unique<SqliteBackend>(connection);
+}
+
+}  // namespace db

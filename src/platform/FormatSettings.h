@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QChar>
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+namespace platform {
+
+// The number, currency and date formats of the user's locale, read once at start-up.
+// Everything that turns values into text for the user (or parses typed dates) reads
+// the process-wide current() object; tests replace it with setCurrent().
+struct FormatSettings {
+    // Qt date pattern; a "/" in it stands for dateSeparator (as in the classic short date formats).
+    QString shortDateFormat = QStringLiteral("d/M/yyyy");
+    QChar dateSeparator = QLatin1Char('.');
+    QString longTimeFormat = QStringLiteral("h:mm:ss");
+    QChar timeSeparator = QLatin1Char(':');
+    QChar decimalSeparator = QLatin1Char(',');
+    QChar thousandSeparator = QChar(0x00A0);
+    QString currencyString = QStringLiteral("€");
+    QString languageCode = QStringLiteral("SKY");  // three letters: SKY, CSY, ENU, DEU, ...
+
+    static FormatSettings fromLocale(const QLocale &locale);
+    static FormatSettings slovak();  // fixed Slovak formats, handy for tests
+
+    static const FormatSettings &current();
+    static void setCurrent(const FormatSettings &settings);
+
+    // If the separator does not occur in the short date format, take the first of ".", "/", "-"
+    // that does; with none of them the separator is left alone.
+    void repairDateSeparator();
+
+    QString formatDate(const QDate &date) const;
+    QString formatTime(const QTime &time) const;
+    // Date, and the time after a blank unless it is midnight.
+    QString formatDateTime(const QDateTime &dateTime) const;
+    QString formatFloat(double value) const;  // general format, at most 15 significant digits
+    // Reads a date typed in the short date format (day, month and year in the format's order,
+    // separated by any non-digit). Invalid input gives an invalid date.
+    QDate parseDate(const QString &text) const;
+    QDateTime parseDateTime(const QString &text) const;
+    // Reads a decimal number written with decimalSeparator (a "." is accepted as well).
+    bool parseFloat(const QString &text, double *value) const;
+};
+
+}  // namespace platform
