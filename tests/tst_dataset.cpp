@@ -283,6 +283,59 @@ private slots:
         QCOMPARE(q->ChangeCount(), 1);
     }
 
+    void rowsAreAddressedByTheirKey()
+    {
+        TestDatabase t(QString::fromUtf8(Schema) + QStringLiteral(
+            "CREATE TABLE Priloha (id_posty VARCHAR(20), nazov VARCHAR(50), id INTEGER PRIMARY KEY AUTOINCREMENT);"));
+        // A numbered key the database gives a new row is kept, so the row can be changed and deleted at once.
+        Query p(t.connection.get());
+        p.setSQLText(QStringLiteral("select * from Priloha"));
+        p.Open();
+        for (const char *name : {"a.pdf", "b.pdf"}) {
+            p.Append();
+            p.FieldByName(QStringLiteral("nazov")).setAsString(QString::fromLatin1(name));
+            p.Post();
+        }
+        QVERIFY(p.ApplyUpdates());
+        QCOMPARE(p.FieldByName(QStringLiteral("id")).AsInteger(), 2);
+        p.Edit();
+        p.FieldByName(QStringLiteral("nazov")).setAsString(QStringLiteral("c.pdf"));
+        p.Post();
+        p.First();
+        p.Delete();
+        QVERIFY(p.ApplyUpdates());
+        QCOMPARE(scalar(*t.connection, QStringLiteral("select group_concat(nazov) from Priloha")).toString(), QStringLiteral("c.pdf"));
+
+        // Without a primary key, the unique index finds the row even after its dates were read and written back.
+        auto q = openJournal(*t.connection);
+        q->Edit();
+        q->FieldByName(QStringLiteral("d_zmeny")).setAsDateTime(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 500)));
+        q->Post();
+        QVERIFY(q->ApplyUpdates());
+        q->Edit();
+        q->FieldByName(QStringLiteral("vec")).setAsString(QStringLiteral("druhá zmena"));
+        q->Post();
+        QVERIFY(q->ApplyUpdates());
+        QCOMPARE(writes(*t.connection), (QStringList{QStringLiteral("update A-240001-"), QStringLiteral("update A-240001-")}));
+        QCOMPARE(scalar(*t.connection, QStringLiteral("select vec from Zaznam where id_posty='A-240001-'")).toString(),
+                 QStringLiteral("druhá zmena"));
+    }
+
+    void changeOfARowDeletedElsewhereIsRefused()
+    {
+        TestDatabase t(QString::fromUtf8(Schema));
+        auto q = openJournal(*t.connection);
+        t.connection->SQLTransaction().CommitRetaining();
+        auto other = t.another();
+        other->execute(QStringLiteral("delete from Zaznam where id_posty='A-240001-'"));
+        other->SQLTransaction().CommitRetaining();
+        q->Edit();
+        q->FieldByName(QStringLiteral("vec")).setAsString(QStringLiteral("zmena"));
+        q->Post();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q->ApplyUpdates());
+        QCOMPARE(q->ChangeCount(), 1);
+    }
+
     void cancelUpdatesDropsPendingRows()
     {
         TestDatabase t(QString::fromUtf8(Schema));

@@ -144,6 +144,11 @@ bool Connection::reportsMatchedRows() const
     return m_backend && m_backend->reportsMatchedRows();
 }
 
+qlonglong Connection::lastInsertId()
+{
+    return requireOpen(m_backend).lastInsertId();
+}
+
 QString Connection::describe() const
 {
     if (isSqlite())

@@ -22,8 +22,9 @@ struct ColumnInfo {
 struct TableInfo {
     bool exists = false;
     QStringList columns;     // in table order
-    QStringList primaryKey;  // empty when the table has none
+    QStringList primaryKey;  // the primary key, else the first unique key; empty when there is neither
     QStringList notNull;
+    QString autoKey;         // an integer key the database numbers itself, if any
     bool hasColumn(const QString &name) const { return columns.contains(name, Qt::CaseInsensitive); }
 };
 
@@ -93,6 +94,8 @@ public:
     const TableInfo &tableInfo(const QString &table);
     // Whether the engine reports matched rows (not only changed ones) for an UPDATE.
     bool reportsMatchedRows() const;
+    // The key the database gave the row inserted last on this connection.
+    qlonglong lastInsertId();
 
     // For the transaction object.
     void beginIfNeeded();
@@ -124,6 +127,7 @@ public:
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
     virtual bool reportsMatchedRows() const = 0;
+    virtual qlonglong lastInsertId() = 0;
 };
 
 std::unique_ptr<Backend> makeSqliteBackend(const Connection &connection);

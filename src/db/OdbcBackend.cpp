@@ -185,6 +185,8 @@ public:
         const QSqlIndex pk = db.primaryIndex(table);
         for (int i = 0; i < pk.count(); ++i)
             info.primaryKey << pk.fieldName(i);
+        if (pk.count() == 1 && rec.field(pk.fieldName(0)).isAutoValue())
+            info.autoKey = pk.fieldName(0);
         return info;
     }
 
@@ -215,6 +217,17 @@ public:
 
     bool inTransaction() const override { return m_inTransaction; }
     bool reportsMatchedRows() const override { return false; }
+
+    qlonglong lastInsertId() override
+    {
+        // MySQL and MariaDB first, then the SQL Server and Access form.
+        for (const char *sql : {"SELECT LAST_INSERT_ID()", "SELECT @@IDENTITY"}) {
+            QSqlQuery q(database());
+            if (q.exec(QString::fromLatin1(sql)) && q.next())
+                return q.value(0).toLongLong();
+        }
+        return 0;
+    }
 
 private:
     QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }

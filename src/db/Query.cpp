@@ -752,6 +752,18 @@ void Query::applyOne(const PendingUpdate &update)
                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                       .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         Database->execute(sql, params);
+        // A key the database numbered itself is needed to change or delete the row later.
+        if (!info.autoKey.isEmpty()) {
+            const Field *key = FindField(info.autoKey);
+            if (key && !cur[std::size_t(key->Index())].isValid() && index >= 0) {
+                std::vector<QVariant> values = cur;
+                values[std::size_t(key->Index())] = Database->lastInsertId();
+                m_builder.clear();
+                for (std::size_t i = 0; i < values.size(); ++i)
+                    m_builder.putValue(values[i], m_kinds[i]);
+                m_rows[std::size_t(index)].cur = m_arena.store(m_builder.bytes());
+            }
+        }
         return;
     }
     case UpdateKind::Modify: {

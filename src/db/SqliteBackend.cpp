@@ -242,6 +242,25 @@ public:
         std::sort(keys.begin(), keys.end());
         for (const auto &k : keys)
             info.primaryKey << k.second;
+        if (keys.size() == 1) {
+            Statement type(m_db, QStringLiteral("select upper(type) from pragma_table_info(?) where pk=1"));
+            type.bind({QVariant(table)});
+            if (sqlite3_step(type.get()) == SQLITE_ROW
+                && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(type.get(), 0)), "INTEGER") == 0)
+                info.autoKey = info.primaryKey.first();
+        }
+        if (info.primaryKey.isEmpty()) {
+            // No declared primary key: rows are addressed by the first unique index.
+            Statement idx(m_db, QStringLiteral("select name from pragma_index_list(?) where \"unique\"=1 and partial=0 order by seq desc"));
+            idx.bind({QVariant(table)});
+            if (sqlite3_step(idx.get()) == SQLITE_ROW) {
+                const QString index = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(idx.get(), 0)));
+                Statement cols(m_db, QStringLiteral("select name from pragma_index_info(?) order by seqno"));
+                cols.bind({QVariant(index)});
+                while (sqlite3_step(cols.get()) == SQLITE_ROW)
+                    info.primaryKey << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(cols.get(), 0)));
+            }
+        }
         return info;
     }
 
@@ -270,6 +289,7 @@ public:
 
     bool inTransaction() const override { return m_inTransaction; }
     bool reportsMatchedRows() const override { return true; }
+    qlonglong lastInsertId() override { return sqlite3_last_insert_rowid(m_db); }
 
 private:
     static void putCell(RowBuilder &b, sqlite3_stmt *s, int i, FieldKind kind)
