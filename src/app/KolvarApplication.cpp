@@ -1,0 +1,101 @@
+#include "app/KolvarApplication.h"
+
+#include "platform/FormatSettings.h"
+#include "util/Errors.h"
+#include "widgets/DialogService.h"
+
+#include <QLocale>
+#include <QtDebug>
+
+namespace {
+
+// Set while the error box is open: an error raised by the events the box itself processes
+// (a repaint or a timer that keeps failing) goes to the log instead of piling up boxes.
+bool g_showingError = false;
+
+// xcb and wayland both need a display server; anything else (offscreen, vnc, eglfs...) does not.
+bool needsDisplayServer(const QString &platforms)
+{
+    if (platforms.isEmpty())
+        return true;  // Qt's default here is xcb
+    // A ";"-separated list is tried in order; options follow the name after ":".
+    for (const QString &entry : platforms.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString name = entry.section(QLatin1Char(':'), 0, 0).trimmed();
+        if (name != QLatin1String("xcb") && !name.startsWith(QLatin1String("wayland")))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+KolvarApplication::KolvarApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Kolvar"));
+    setApplicationDisplayName(QStringLiteral("Kolvar"));
+
+    platform::FormatSettings formats = platform::FormatSettings::fromLocale(QLocale::system());
+    formats.repairDateSeparator();
+    platform::FormatSettings::setCurrent(formats);
+}
+
+bool KolvarApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        showException(std::current_exception());
+        return false;
+    }
+}
+
+QString KolvarApplication::exceptionMessage(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const EKolvarError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Neznáma chyba");
+}
+
+void KolvarApplication::showException(std::exception_ptr error)
+{
+    const QString text = exceptionMessage(error);
+    if (g_showingError) {
+        qCritical().noquote() << "Kolvar: error while the error box was open:" << text;
+        return;
+    }
+    g_showingError = true;
+    // This runs inside notify(): nothing may leave it, not even a failing dialog.
+    try {
+        QString title = QGuiApplication::applicationDisplayName();
+        if (title.isEmpty())
+            title = QStringLiteral("Kolvar");
+        widgets::DialogService::instance().messageBox(title, text, widgets::MsgIcon::Error, widgets::MsgButtons::Ok);
+    } catch (...) {
+        qCritical().noquote() << "Kolvar: the error box could not be shown:" << text;
+    }
+    g_showingError = false;
+}
+
+QString KolvarApplication::missingDisplayMessage(int argc, char **argv)
+{
+    QString platforms = qEnvironmentVariable("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "-platform" || arg == "--platform")
+            platforms = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    if (!needsDisplayServer(platforms))
+        return QString();
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return QString();
+    const QString program = argc > 0 && argv[0] ? QString::fromLocal8Bit(argv[0]) : QStringLiteral("kolvar");
+    return QStringLiteral("kolvar: no display found (DISPLAY is not set); start it on a virtual display: xvfb-run -a ")
+        + program;
+}

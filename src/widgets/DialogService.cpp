@@ -1,0 +1,145 @@
+#include "widgets/DialogService.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace widgets {
+
+namespace {
+
+DialogService *g_installed = nullptr;
+
+QMessageBox::Icon qtIcon(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::None: return QMessageBox::NoIcon;
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Error: return QMessageBox::Critical;
+    case MsgIcon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString okText() { return QStringLiteral("OK"); }
+QString cancelText() { return QStringLiteral("Zrušiť"); }
+
+}  // namespace
+
+DialogService::~DialogService() = default;
+
+QString DialogService::inputBox(const QString &title, const QString &prompt, const QString &defaultValue)
+{
+    QString value = defaultValue;
+    if (!inputQuery(title, prompt, value))
+        return defaultValue;
+    return value;
+}
+
+DialogService &DialogService::instance()
+{
+    static QtDialogService production;
+    return g_installed ? *g_installed : production;
+}
+
+void DialogService::setInstance(DialogService *service)
+{
+    g_installed = service;
+}
+
+MsgResult QtDialogService::messageBox(const QString &title, const QString &text, MsgIcon icon, MsgButtons buttons)
+{
+    QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    // A "<" in a record's text must not switch the box to rich text.
+    box.setTextFormat(Qt::PlainText);
+
+    QPushButton *defaultButton = nullptr;
+    QPushButton *escapeButton = nullptr;
+    auto add = [&box](QMessageBox::StandardButton which, const QString &label) {
+        QPushButton *button = box.addButton(which);
+        button->setText(label);
+        return button;
+    };
+    switch (buttons) {
+    case MsgButtons::Ok:
+        defaultButton = escapeButton = add(QMessageBox::Ok, okText());
+        break;
+    case MsgButtons::OkCancel:
+        defaultButton = add(QMessageBox::Ok, okText());
+        escapeButton = add(QMessageBox::Cancel, cancelText());
+        break;
+    case MsgButtons::YesNo:
+        defaultButton = add(QMessageBox::Yes, QStringLiteral("Áno"));
+        escapeButton = add(QMessageBox::No, QStringLiteral("Nie"));
+        break;
+    case MsgButtons::YesNoCancel:
+        defaultButton = add(QMessageBox::Yes, QStringLiteral("Áno"));
+        add(QMessageBox::No, QStringLiteral("Nie"));
+        escapeButton = add(QMessageBox::Cancel, cancelText());
+        break;
+    }
+    box.setDefaultButton(defaultButton);
+    box.setEscapeButton(escapeButton);
+    box.exec();
+
+    QAbstractButton *clicked = box.clickedButton();
+    switch (clicked ? box.standardButton(clicked) : box.standardButton(escapeButton)) {
+    case QMessageBox::Ok: return MsgResult::Ok;
+    case QMessageBox::Yes: return MsgResult::Yes;
+    case QMessageBox::No: return MsgResult::No;
+    default: return MsgResult::Cancel;
+    }
+}
+
+bool QtDialogService::inputQuery(const QString &title, const QString &prompt, QString &value)
+{
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(value);
+    dialog.setOkButtonText(okText());
+    dialog.setCancelButtonText(cancelText());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    value = dialog.textValue();
+    return true;
+}
+
+QStringList QtDialogService::openFiles(const QString &title, const QString &dir, const QString &filter, bool multiSelect)
+{
+    QWidget *parent = QApplication::activeWindow();
+    if (multiSelect)
+        return QFileDialog::getOpenFileNames(parent, title, dir, filter);
+    const QString file = QFileDialog::getOpenFileName(parent, title, dir, filter);
+    return file.isEmpty() ? QStringList() : QStringList{file};
+}
+
+QString QtDialogService::saveFile(const QString &title, const QString &proposed, const QString &filter)
+{
+    // QFileDialog takes a full path as folder plus preselected name, and a bare name as a
+    // name in the current folder.
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, proposed, filter);
+}
+
+int QtDialogService::runModal(QDialog *dialog)
+{
+    return dialog->exec();
+}
+
+DialogServiceScope::DialogServiceScope(DialogService *service) : m_previous(&DialogService::instance())
+{
+    DialogService::setInstance(service);
+}
+
+DialogServiceScope::~DialogServiceScope()
+{
+    // Putting back the production object itself is the same as nullptr.
+    DialogService::setInstance(m_previous);
+}
+
+}  // namespace widgets

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+
+namespace widgets {
+
+enum class MsgIcon { None, Information, Warning, Error, Question };
+enum class MsgButtons { Ok, YesNo, OkCancel, YesNoCancel };
+enum class MsgResult { Ok, Yes, No, Cancel };
+
+// Every message box, question, input box, file dialog and modal dialog run goes through
+// instance(), so tests can answer them with a scripted service instead of a user.
+class DialogService {
+public:
+    virtual ~DialogService();
+
+    // Texts are shown exactly as given (plain text; callers make their own line breaks).
+    virtual MsgResult messageBox(const QString &title, const QString &text, MsgIcon icon, MsgButtons buttons) = 0;
+    // Text input; returns false when cancelled (value is then unchanged).
+    virtual bool inputQuery(const QString &title, const QString &prompt, QString &value) = 0;
+    // The answer, or defaultValue when cancelled.
+    QString inputBox(const QString &title, const QString &prompt, const QString &defaultValue);
+    // Open one or more existing files; empty list when cancelled. dir is the starting folder,
+    // filter is in Qt's form: "Texty (*.txt);;Všetky súbory (*)".
+    virtual QStringList openFiles(const QString &title, const QString &dir, const QString &filter, bool multiSelect) = 0;
+    // Save-as; empty when cancelled. proposed may be a full path or a bare name.
+    virtual QString saveFile(const QString &title, const QString &proposed, const QString &filter) = 0;
+    // Runs a dialog modally and returns its result code (QDialog::Accepted/Rejected).
+    virtual int runModal(QDialog *dialog) = 0;
+
+    // The production service unless a test installed another.
+    static DialogService &instance();
+    // nullptr restores the production service; the service is not owned.
+    static void setInstance(DialogService *service);
+};
+
+// The production service on QMessageBox, QInputDialog, QFileDialog and QDialog::exec,
+// parented to the active window.
+class QtDialogService : public DialogService {
+public:
+    MsgResult messageBox(const QString &title, const QString &text, MsgIcon icon, MsgButtons buttons) override;
+    bool inputQuery(const QString &title, const QString &prompt, QString &value) override;
+    QStringList openFiles(const QString &title, const QString &dir, const QString &filter, bool multiSelect) override;
+    QString saveFile(const QString &title, const QString &proposed, const QString &filter) override;
+    int runModal(QDialog *dialog) override;
+};
+
+// Installs a service as DialogService::instance() for its lifetime and then puts back
+// whichever service was current before.
+class DialogServiceScope {
+public:
+    explicit DialogServiceScope(DialogService *service);
+    ~DialogServiceScope();
+    DialogServiceScope(const DialogServiceScope &) = delete;
+    DialogServiceScope &operator=(const DialogServiceScope &) = delete;
+
+private:
+    DialogService *m_previous;
+};
+
+}  // namespace widgets

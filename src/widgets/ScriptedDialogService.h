@@ -1,0 +1,80 @@
+#pragma once
+
+#include "widgets/DialogService.h"
+
+#include <QList>
+#include <QQueue>
+#include <functional>
+#include <optional>
+
+namespace widgets {
+
+// The dialog service for tests: answers come from queues (one per kind of dialog, in the
+// order queued) and every call is recorded. A call with nothing queued gets the answer of a
+// user who backs out, and is marked as not scripted so a test can see it was unexpected.
+//
+//   ScriptedDialogService dialogs;
+//   DialogServiceScope scope(&dialogs);
+//   dialogs.queueMessage(MsgResult::Yes);
+//   ... run the code ...
+//   QVERIFY2(dialogs.scriptProblems().isEmpty(), qPrintable(dialogs.scriptProblems()));
+class ScriptedDialogService : public DialogService {
+public:
+    enum class CallKind { Message, Input, OpenFiles, SaveFile, Modal };
+
+    struct Call {
+        CallKind kind = CallKind::Message;
+        QString title;         // modal: the dialog's window title
+        QString text;          // message text, input prompt; modal: the dialog's objectName
+        MsgIcon icon = MsgIcon::None;
+        MsgButtons buttons = MsgButtons::Ok;
+        QString value;         // input: the value offered; openFiles: dir; saveFile: proposed
+        QString filter;        // openFiles, saveFile
+        bool multiSelect = false;
+        bool scripted = true;  // false: nothing usable was queued, the default answer was given
+        QString note;          // why a call was not scripted
+
+        QString describe() const;
+    };
+
+    // Fills the dialog's widgets (found by objectName) and returns QDialog::Accepted or Rejected.
+    using ModalFiller = std::function<int(QDialog *)>;
+
+    void queueMessage(MsgResult result);
+    void queueInput(const QString &answer);
+    void queueInputCancel();
+    void queueOpenFiles(const QStringList &files);  // an empty list answers as cancel
+    void queueSaveFile(const QString &fileName);    // an empty name answers as cancel
+    void queueModal(ModalFiller filler);
+    void queueModalResult(int result);              // closes the dialog untouched
+
+    MsgResult messageBox(const QString &title, const QString &text, MsgIcon icon, MsgButtons buttons) override;
+    bool inputQuery(const QString &title, const QString &prompt, QString &value) override;
+    QStringList openFiles(const QString &title, const QString &dir, const QString &filter, bool multiSelect) override;
+    QString saveFile(const QString &title, const QString &proposed, const QString &filter) override;
+    // Shows the dialog as exec() would, runs the queued filler and closes the dialog with the
+    // filler's result if the filler left it open, so accepted()/finished() fire as usual.
+    int runModal(QDialog *dialog) override;
+
+    // Every call in the order it was made.
+    const QList<Call> &calls() const { return m_calls; }
+    QList<Call> calls(CallKind kind) const;
+    int unscriptedCount() const;
+    // Answers queued but never asked for.
+    int pendingCount() const;
+    // Empty when every call was scripted and every queued answer was used; otherwise one line
+    // per problem, for QVERIFY2.
+    QString scriptProblems() const;
+    // Forgets the calls and drops the queued answers.
+    void clear();
+
+private:
+    QQueue<MsgResult> m_messages;
+    QQueue<std::optional<QString>> m_inputs;
+    QQueue<QStringList> m_openFiles;
+    QQueue<QString> m_saveFiles;
+    QQueue<ModalFiller> m_modals;
+    QList<Call> m_calls;
+};
+
+}  // namespace widgets
