@@ -1,0 +1,322 @@
+#include "data/KolvarDM.h"
+
+#include "db/SqlParams.h"
+#include "platform/SystemInfo.h"
+#include "util/Errors.h"
+#include "util/IniFile.h"
+#include "widgets/DialogService.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+TDMR *DMR = nullptr;
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+QString withTrailingSeparator(QString folder)
+{
+    folder = QDir::fromNativeSeparators(folder);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+}  // namespace
+
+QString GetSQL(const db::Query &query)
+{
+    return query.SQLText();
+}
+
+void SetSQL(db::Query &query, const QString &text)
+{
+    query.setSQLText(text);
+}
+
+TDMR::TDMR(const TDMRSetup &setup)
+    : SQLTransaction(DBR.SQLTransaction()),
+      Query(&DBR, QStringLiteral("Query")),
+      QKolvar(&DBR, QStringLiteral("QKolvar")),
+      QKolvarPrilohy(&DBR, QStringLiteral("QKolvarPrilohy")),
+      QKolvarZmeny(&DBR, QStringLiteral("QKolvarZmeny")),
+      QRSpisy(&DBR, QStringLiteral("QRSpisy")),
+      QRPodatelne(&DBR, QStringLiteral("QRPodatelne")),
+      QRUtvary(&DBR, QStringLiteral("QRUtvary")),
+      QRZnacky(&DBR, QStringLiteral("QRZnacky")),
+      QRUzivatelia(&DBR, QStringLiteral("QRUzivatelia")),
+      QRAkcie(&DBR, QStringLiteral("QRAkcie")),
+      m_setup(setup)
+{
+    QKolvar.setSQL({QStringLiteral("select *"), QStringLiteral("from Kolvar")});
+    QKolvarPrilohy.setSQL(
+        {QStringLiteral("SELECT *"), QStringLiteral("FROM KolvarPrilohy"), QStringLiteral("WHERE id_posty=:id_posty")});
+    QKolvarZmeny.setSQL({QStringLiteral("SELECT a.*, b.nazov"),
+                         QStringLiteral("FROM KolvarZmeny a JOIN RAkcie b ON a.akcia=b.akcia"),
+                         QStringLiteral("WHERE id_posty=:id_posty"), QStringLiteral("ORDER BY a.d_zapis, a.akcia")});
+    QKolvarZmeny.InsertSQL = QStringList{QStringLiteral("INSERT INTO KolvarZmeny"),
+                                         QStringLiteral("(id_posty, d_zapis, kto_zapis, akcia, poznamka)"),
+                                         QStringLiteral("VALUES(:id_posty, :d_zapis, :kto_zapis, :akcia, :poznamka)")}
+                                 .join(CRLF);
+    QRSpisy.setSQL({QStringLiteral("SELECT *"), QStringLiteral("FROM RSpisy"),
+                    QStringLiteral("WHERE c_podatelne=:c_podatelne AND d_vybav IS NULL AND kto_zapis=:kto_zapis"),
+                    QStringLiteral("ORDER BY id_spisu")});
+    QRPodatelne.setSQL({QStringLiteral("select *"), QStringLiteral("from RPodatelne"), QString(), QStringLiteral("order by 1")});
+    QRUtvary.setSQL({QStringLiteral("SELECT *"), QStringLiteral("FROM RUtvary")});
+    QRZnacky.setSQL({QStringLiteral("SELECT *"), QStringLiteral("FROM RZnacky")});
+    QRUzivatelia.setSQL({QStringLiteral("SELECT *"), QStringLiteral("FROM RUzivatelia")});
+    QRAkcie.setSQL({QStringLiteral("SELECT *"), QStringLiteral("FROM RAkcie")});
+
+    const std::pair<db::DataSource *, db::Query *> sources[] = {
+        {&DSKolvar, &QKolvar},         {&DSKolvarPrilohy, &QKolvarPrilohy}, {&DSKolvarZmeny, &QKolvarZmeny},
+        {&DSRSpisy, &QRSpisy},         {&DSRPodatelne, &QRPodatelne},       {&DSRUtvary, &QRUtvary},
+        {&DSRZnacky, &QRZnacky},       {&DSRUzivatelia, &QRUzivatelia},     {&DSRAkcie, &QRAkcie}};
+    for (const auto &[source, query] : sources)
+        source->setDataSet(query);
+    // The history is read-only: typing into its controls must not start an edit.
+    DSKolvarZmeny.AutoEdit = false;
+
+    Query.AfterOpen = [this](db::Query &q) { UnlockAfterOpen(q); };
+    QRZnacky.AfterOpen = [this](db::Query &q) { UnlockAfterOpen(q); };
+
+    if (!DMR)
+        DMR = this;
+    DataModuleCreate();
+}
+
+TDMR::~TDMR()
+{
+    try {
+        DataModuleDestroy();
+    } catch (...) {
+    }
+    if (DMR == this)
+        DMR = nullptr;
+}
+
+void TDMR::DataModuleCreate()
+{
+    // 1-2. The user's locale formats, with the date separator made to match the short date format.
+    platform::FormatSettings formats = m_setup.formats ? *m_setup.formats : platform::FormatSettings::fromLocale(QLocale::system());
+    formats.repairDateSeparator();
+    platform::FormatSettings::setCurrent(formats);
+
+    // 3. Program folder and defaults.
+    ProgramFolder = withTrailingSeparator(m_setup.programFolder.isEmpty() ? platform::programFolder() : m_setup.programFolder);
+    const QString defaultDatabase = ProgramFolder + QStringLiteral("Kolvar.sdb");
+
+    // 4. The INI file beside the executable.
+    const QString iniName = m_setup.iniFileName.isEmpty() ? platform::programBaseName() + QStringLiteral(".ini")
+                                                          : m_setup.iniFileName;
+    util::IniFile ini;
+    const bool hasIni = ini.load(ProgramFolder + iniName);
+
+    // 5. Driver, database, log-in prompt.
+    Driver = ini.readString(QStringLiteral("Konfiguracia"), QStringLiteral("Driver"), QStringLiteral("SQLite"));
+    const QString databaza = ini.readString(QStringLiteral("Konfiguracia"), QStringLiteral("Databaza"), defaultDatabase);
+    DBR.LoginPrompt = ini.readBool(QStringLiteral("Konfiguracia"), QStringLiteral("Prihlasenie"), false);
+
+    // 6. The connection by driver; an unknown driver leaves it unconfigured, so opening fails.
+    if (Driver == QLatin1String("SQLite")) {
+        DBR.ConnectorType = QStringLiteral("SQLite3");
+        DBR.DatabaseName = databaza;
+    } else if (Driver == QLatin1String("MSAccess") || Driver == QLatin1String("MSSQL") || Driver == QLatin1String("MySQL")
+               || Driver == QLatin1String("Firebird")) {
+        DBR.ConnectorType = QStringLiteral("ODBC");
+        DBR.DatabaseName.clear();
+        DBR.Params = databaza.split(QLatin1Char(';'));
+        for (const QString &item : std::as_const(DBR.Params)) {
+            const int eq = int(item.indexOf(QLatin1Char('=')));
+            if (eq > 0 && item.left(eq).compare(QLatin1String("CHARSET"), Qt::CaseInsensitive) == 0)
+                DBR.CharSet = item.mid(eq + 1);
+        }
+    }
+
+    // 7. Module options; the defaults differ between a missing key and a missing file.
+    const int zmenaDefault = hasIni ? 1 : 0;
+    ZaznamyZmena = ini.readInteger(QStringLiteral("Zaznamy"), QStringLiteral("Zmena"), zmenaDefault);
+    UseKontrolnyKod = ini.readBool(QStringLiteral("Zaznamy"), QStringLiteral("KontrolnyKod"), false);
+    ZnackaFaktur = ini.readString(QStringLiteral("Zaznamy"), QStringLiteral("ZnackaFaktur"), QStringLiteral("EF"));
+    PrilohyAdresar = ini.readString(QStringLiteral("Prilohy"), QStringLiteral("Adresar"), QString());
+    PrilohyZmena = ini.readInteger(QStringLiteral("Prilohy"), QStringLiteral("Zmena"), zmenaDefault);
+    Typ3 = ini.readString(QStringLiteral("Ciselniky"), QStringLiteral("Typ3"), QStringLiteral(",D,E,P"));
+
+    // 8. Open the connection; without it the rest of the set-up is skipped.
+    try {
+        DBR.Open();
+    } catch (const EKolvarError &e) {
+        ConnectionFailed = true;
+        widgets::DialogService::instance().messageBox(QStringLiteral("Kolvar"), e.message(), widgets::MsgIcon::Error,
+                                                      widgets::MsgButtons::Ok);
+        return;
+    }
+
+    // 9. The attachments folder: in the database, an existing folder, or the shared data folder.
+    if (PrilohyAdresar == QLatin1String("Databaza")) {
+        PrilohyAdresar.clear();
+    } else if (PrilohyAdresar.isEmpty() || !QFileInfo(PrilohyAdresar).isDir()) {
+        const QString common = m_setup.commonAppDataFolder ? *m_setup.commonAppDataFolder : platform::commonAppDataFolder();
+        if (!common.isEmpty())
+            PrilohyAdresar = withTrailingSeparator(common) + QStringLiteral("Kolvar/Prilohy");
+        else
+            PrilohyAdresar = ProgramFolder + QStringLiteral("Prilohy");
+    }
+
+    // 10. The current user.
+    Uzivatel.Meno = m_setup.logonName ? *m_setup.logonName : platform::logonName();
+}
+
+void TDMR::DataModuleDestroy()
+{
+    DBR.Close();
+}
+
+void TDMR::Unlock()
+{
+    if (DBR.Connected())
+        SQLTransaction.CommitRetaining();
+}
+
+void TDMR::UnlockAfterOpen(db::Query &)
+{
+    Unlock();
+}
+
+int TDMR::QueryInt(const QString &sql)
+{
+    Query.Close();
+    SetSQL(Query, sql);
+    Query.Open();
+    int result = 0;
+    if (Query.FieldCount() > 0 && !Query.Fields(0).AsString().isEmpty())
+        result = int(Query.Fields(0).AsInteger());
+    Query.Close();
+    return result;
+}
+
+QString TDMR::SQLDate(const QDate &date) const
+{
+    const QString iso = date.toString(QStringLiteral("yyyy-MM-dd"));
+    if (DBR.ConnectorType == QLatin1String("SQLite3"))
+        return QStringLiteral("julianday('%1')").arg(iso);
+    return QStringLiteral("'%1'").arg(iso);
+}
+
+QString TDMR::SQLDateText(const QString &text) const
+{
+    const QDate date = platform::FormatSettings::current().parseDate(text);
+    if (!date.isValid())
+        throw EConvertError(QStringLiteral("\"%1\" nie je platný dátum").arg(text));
+    return SQLDate(date);
+}
+
+QString TDMR::LimitSQL(const QString &sql, int count) const
+{
+    if (Driver == QLatin1String("MSAccess") || Driver == QLatin1String("MSSQL")) {
+        const QString top = QStringLiteral("TOP %1 ").arg(count);
+        const int at = sql.left(16).compare(QLatin1String("select distinct "), Qt::CaseInsensitive) == 0 ? 16 : 7;
+        return sql.left(at) + top + sql.mid(at);
+    }
+    if (Driver == QLatin1String("Firebird"))
+        return sql + QStringLiteral(" ROWS %1").arg(count);
+    return sql + QStringLiteral(" LIMIT %1").arg(count);
+}
+
+bool TDMR::MsgBox(const QString &text, const QString &caption, int kind)
+{
+    QString shown = text;
+    shown.replace(QLatin1Char('|'), CRLF);
+    widgets::MsgIcon icon = widgets::MsgIcon::Warning;
+    widgets::MsgButtons buttons = widgets::MsgButtons::Ok;
+    switch (kind) {
+    case 0: icon = widgets::MsgIcon::Information; break;
+    case 1: icon = widgets::MsgIcon::Error; break;
+    case 2: buttons = widgets::MsgButtons::YesNo; break;
+    default: break;
+    }
+    return widgets::DialogService::instance().messageBox(caption, shown, icon, buttons) == widgets::MsgResult::Yes;
+}
+
+QString TDMR::ZnakPodatelne(qint16 cPodatelne)
+{
+    if (!QRPodatelne.Active())
+        QRPodatelne.Open();
+    if (QRPodatelne.Locate(QStringLiteral("c_podatelne"), {int(cPodatelne)}))
+        return QRPodatelne.FieldByName(QStringLiteral("znak")).AsString();
+    return QStringLiteral("?");
+}
+
+QString TDMR::DomacaMena() const
+{
+    const QString symbol = platform::FormatSettings::current().currencyString;
+    if (symbol == QLatin1String("Sk"))
+        return QStringLiteral("SKK");
+    if (symbol == QStringLiteral("Kč"))
+        return QStringLiteral("CZK");
+    return QStringLiteral("EUR");
+}
+
+bool TDMR::IsFaktura(const QString &znacka) const
+{
+    return !ZnackaFaktur.isEmpty() && znacka.startsWith(ZnackaFaktur, Qt::CaseSensitive);
+}
+
+void TDMR::SetPodatelna(qint16 cPodatelne)
+{
+    Podatelna = cPodatelne;
+    Query.Close();
+    SetSQL(Query, QStringLiteral("select nazov from RUtvary where c_podatelne=%1").arg(cPodatelne));
+    Query.Open();
+    Utvary.clear();
+    for (Query.First(); !Query.Eof(); Query.Next()) {
+        if (!Utvary.isEmpty())
+            Utvary += QLatin1Char(',');
+        // Inner quotes doubled, as comma text expects.
+        QString name = Query.Fields(0).AsString();
+        name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        Utvary += QLatin1Char('"') + name + QLatin1Char('"');
+    }
+    Query.Close();
+    Unlock();
+}
+
+bool TDMR::locateUserRow()
+{
+    if (!QRUzivatelia.Active())
+        QRUzivatelia.Open();
+    return QRUzivatelia.Locate(QStringLiteral("c_podatelne;user_name"), {int(Podatelna), Uzivatel.Meno},
+                               db::LocateOptions{true, false});
+}
+
+TOpravnenie TDMR::Opravnenie()
+{
+    if (!locateUserRow())
+        return {true, true};
+    const qlonglong level = QRUzivatelia.FieldByName(QStringLiteral("opravnenie")).AsInteger();
+    if (level >= 2)
+        return {true, true};
+    if (level == 1)
+        return {true, false};
+    return {false, false};
+}
+
+QString TDMR::UtvarUzivatela()
+{
+    if (!Uzivatel.Podatelna || *Uzivatel.Podatelna != Podatelna) {
+        Uzivatel.Podatelna = Podatelna;
+        Uzivatel.Utvar = locateUserRow() ? QRUzivatelia.FieldByName(QStringLiteral("utvar")).AsString() : QString();
+    }
+    return Uzivatel.Utvar;
+}
+
+QStringList TDMR::offeredOfficesSQL() const
+{
+    // The log-on name goes into the text with its apostrophes doubled, so it stays a literal.
+    const QString name = db::quotedSqlText(Uzivatel.Meno);
+    return {QStringLiteral("SELECT *"), QStringLiteral("FROM RPodatelne"),
+            QStringLiteral("WHERE c_podatelne in (select c_podatelne from RUzivatelia where user_name in ('',%1) and "
+                           "opravnenie>0) or (select count(*) from RUzivatelia where user_name=%1)=0 ")
+                .arg(name),
+            QStringLiteral("ORDER BY 1")};
+}

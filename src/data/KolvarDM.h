@@ -1,0 +1,124 @@
+#pragma once
+
+#include "db/Connection.h"
+#include "db/DataSource.h"
+#include "db/Query.h"
+#include "platform/FormatSettings.h"
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+// Where the data module comes from: the program folder holding the INI file and the default
+// database, the log-on name and the locale formats. Unset values are asked of the system;
+// tests set them all.
+struct TDMRSetup {
+    QString programFolder;                              // empty: the executable's folder
+    QString iniFileName;                                // empty: the executable's name + ".ini"
+    std::optional<QString> logonName;                   // unset: the operating system's
+    std::optional<QString> commonAppDataFolder;         // unset: the system's; empty: not available
+    std::optional<platform::FormatSettings> formats;    // unset: the user's locale
+};
+
+// The current user.
+struct TUzivatel {
+    QString Meno;                     // log-on name, written into every kto_zapis
+    std::optional<qint16> Podatelna;  // office of the last department lookup
+    QString Utvar;                    // the user's department in that office
+};
+
+// Rights of the current user in the current office.
+struct TOpravnenie {
+    bool read = false;
+    bool write = false;
+    bool operator==(const TOpravnenie &) const = default;
+};
+
+// The data module: the one connection and transaction, every query and data source,
+// the configuration, and the rules every record and dossier obeys.
+class TDMR {
+public:
+    explicit TDMR(const TDMRSetup &setup = TDMRSetup());
+    ~TDMR();
+    TDMR(const TDMR &) = delete;
+    TDMR &operator=(const TDMR &) = delete;
+
+    // Components.
+    db::Connection DBR;
+    db::Transaction &SQLTransaction;
+    db::Query Query;
+    db::Query QKolvar;
+    db::Query QKolvarPrilohy;
+    db::Query QKolvarZmeny;
+    db::Query QRSpisy;
+    db::Query QRPodatelne;
+    db::Query QRUtvary;
+    db::Query QRZnacky;
+    db::Query QRUzivatelia;
+    db::Query QRAkcie;
+    db::DataSource DSKolvar;
+    db::DataSource DSKolvarPrilohy;
+    db::DataSource DSKolvarZmeny;
+    db::DataSource DSRSpisy;
+    db::DataSource DSRPodatelne;
+    db::DataSource DSRUtvary;
+    db::DataSource DSRZnacky;
+    db::DataSource DSRUzivatelia;
+    db::DataSource DSRAkcie;
+
+    // Configuration (read once at creation).
+    QString Driver;
+    int ZaznamyZmena = 0;
+    bool UseKontrolnyKod = false;
+    QString ZnackaFaktur;
+    QString PrilohyAdresar;
+    int PrilohyZmena = 0;
+    QString Typ3;
+    QString ProgramFolder;  // with a trailing separator
+    // The connection could not be opened at creation (the error was shown).
+    bool ConnectionFailed = false;
+
+    // User and office state.
+    TUzivatel Uzivatel;
+    qint16 Podatelna = 0;
+    QString Utvary;
+
+    void DataModuleCreate();
+    void DataModuleDestroy();
+
+    // Commits the transaction and continues it at once.
+    void Unlock();
+
+    // SQL dialect and lookups.
+    int QueryInt(const QString &sql);
+    QString SQLDate(const QDate &date) const;
+    QString SQLDate(const QDateTime &dateTime) const { return SQLDate(dateTime.date()); }
+    // Raises EConvertError for a text that is not a date in the locale's short format.
+    QString SQLDateText(const QString &text) const;
+    QString LimitSQL(const QString &sql, int count) const;
+    // kind 0 information, 1 error, 2 warning with Yes/No, other warning; true when answered Yes.
+    bool MsgBox(const QString &text, const QString &caption, int kind);
+    QString ZnakPodatelne(qint16 cPodatelne);
+    QString DomacaMena() const;
+    bool IsFaktura(const QString &znacka) const;
+
+    // Users, offices and rights.
+    void SetPodatelna(qint16 cPodatelne);
+    TOpravnenie Opravnenie();
+    QString UtvarUzivatela();
+    // The statement listing the offices offered to the current user.
+    QStringList offeredOfficesSQL() const;
+
+private:
+    void UnlockAfterOpen(db::Query &);
+    // Looks up the current user's row of the current office in QRUzivatelia.
+    bool locateUserRow();
+
+    TDMRSetup m_setup;
+};
+
+// The single instance, set while one exists.
+extern TDMR *DMR;
+
+QString GetSQL(const db::Query &query);
+void SetSQL(db::Query &query, const QString &text);

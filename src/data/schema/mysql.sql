@@ -1,0 +1,116 @@
+-- Kolvar registry journal, MySQL / MariaDB (the "MySQL" driver through ODBC).
+-- The program never creates or alters tables; this script sets up a new database.
+-- Texts are utf8mb4 with a case-insensitive collation, as the server's own comparisons expect.
+
+CREATE TABLE Kolvar (
+  c_podatelne    SMALLINT NOT NULL,
+  c_posty        INTEGER NOT NULL,
+  id_posty       VARCHAR(20) NOT NULL,
+  d_posty        DATE,
+  kto_zapis      VARCHAR(60),
+  typ_posty1     VARCHAR(1),
+  typ_posty3     VARCHAR(1),
+  znacka         VARCHAR(10),
+  odosielatel    VARCHAR(100),
+  adresat        VARCHAR(100),
+  vec            VARCHAR(250),
+  d_vystav       DATE,
+  c_vystav       VARCHAR(40),
+  sposob_podania VARCHAR(20),
+  listy          INTEGER,
+  prilohy        INTEGER,
+  vs             VARCHAR(20),
+  hodnota        DOUBLE,
+  mena           VARCHAR(3),
+  hodn_dom       DOUBLE,
+  poznamka       VARCHAR(250),
+  id_spisu       VARCHAR(20),
+  id_rodica      VARCHAR(20),
+  d_pridel       DATE,
+  komu_pridel    VARCHAR(60),
+  d_vybav        DATE,
+  kto_vybav      VARCHAR(60),
+  sposob_vybav   VARCHAR(100),
+  stav_posty     INTEGER,
+  posledna_akcia INTEGER,
+  d_zmeny        DATETIME(3),
+  kontrolny_kod  VARCHAR(40),
+  PRIMARY KEY (id_posty),
+  INDEX KolvarPodatelnaCPosty (c_podatelne, c_posty),
+  INDEX KolvarPodatelnaDPosty (c_podatelne, d_posty),
+  INDEX KolvarPodatelnaVybav (c_podatelne, d_vybav),
+  INDEX KolvarSpis (id_spisu)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE KolvarPrilohy (
+  id_posty  VARCHAR(20) NOT NULL,
+  nazov     VARCHAR(250),
+  subor     VARCHAR(250),
+  data      LONGBLOB,
+  poznamka  VARCHAR(250),
+  kto_zapis VARCHAR(60),
+  d_zapis   DATETIME(3),
+  id        INTEGER NOT NULL AUTO_INCREMENT PRIMARY KEY,
+  INDEX KolvarPrilohyIdPosty (id_posty)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE KolvarZmeny (
+  id_posty  VARCHAR(20) NOT NULL,
+  d_zapis   DATETIME(3),
+  kto_zapis VARCHAR(60),
+  akcia     SMALLINT NOT NULL,
+  poznamka  VARCHAR(250),
+  id        INTEGER NOT NULL AUTO_INCREMENT PRIMARY KEY,
+  INDEX KolvarZmenyIdPosty (id_posty, d_zapis)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE RSpisy (
+  c_podatelne      SMALLINT NOT NULL,
+  id_spisu         VARCHAR(20) NOT NULL PRIMARY KEY,
+  id_spisu_povodne VARCHAR(20),
+  znacka           VARCHAR(10),
+  popis            VARCHAR(250),
+  utvar            VARCHAR(100),
+  d_vystav         DATE,
+  d_vybav          DATE,
+  sposob_vybav     VARCHAR(100),
+  kto_zapis        VARCHAR(60),
+  stav_spisu       INTEGER,
+  INDEX RSpisyPodatelna (c_podatelne, d_vybav)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE RPodatelne (
+  c_podatelne SMALLINT NOT NULL PRIMARY KEY,
+  znak        VARCHAR(5) NOT NULL,
+  nazov       VARCHAR(100)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE RUtvary (
+  c_podatelne SMALLINT NOT NULL,
+  nazov       VARCHAR(100) NOT NULL,
+  email       VARCHAR(100),
+  PRIMARY KEY (c_podatelne, nazov)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE RZnacky (
+  typ1   VARCHAR(1),
+  znacka VARCHAR(10) NOT NULL PRIMARY KEY,
+  popis  VARCHAR(250),
+  archiv VARCHAR(1),
+  lehota INTEGER,
+  vec    VARCHAR(250)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE RUzivatelia (
+  c_podatelne SMALLINT NOT NULL,
+  user_name   VARCHAR(60) NOT NULL,
+  opravnenie  INTEGER,
+  utvar       VARCHAR(100),
+  PRIMARY KEY (c_podatelne, user_name)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE RAkcie (
+  akcia SMALLINT NOT NULL PRIMARY KEY,
+  nazov VARCHAR(60),
+  popis VARCHAR(250)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;

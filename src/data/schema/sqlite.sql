@@ -1,0 +1,116 @@
+-- Kolvar registry journal, SQLite. Dates and date-times are stored as Julian day numbers.
+-- The program never creates or alters tables; this script sets up a new database.
+
+CREATE TABLE Kolvar (
+  c_podatelne    SMALLINT NOT NULL,
+  c_posty        INTEGER NOT NULL,
+  id_posty       VARCHAR(20) NOT NULL,
+  d_posty        DATE,
+  kto_zapis      VARCHAR(60),
+  typ_posty1     VARCHAR(1),
+  typ_posty3     VARCHAR(1),
+  znacka         VARCHAR(10),
+  odosielatel    VARCHAR(100),
+  adresat        VARCHAR(100),
+  vec            VARCHAR(250),
+  d_vystav       DATE,
+  c_vystav       VARCHAR(40),
+  sposob_podania VARCHAR(20),
+  listy          INTEGER,
+  prilohy        INTEGER,
+  vs             VARCHAR(20),
+  hodnota        DOUBLE,
+  mena           VARCHAR(3),
+  hodn_dom       DOUBLE,
+  poznamka       VARCHAR(250),
+  id_spisu       VARCHAR(20),
+  id_rodica      VARCHAR(20),
+  d_pridel       DATE,
+  komu_pridel    VARCHAR(60),
+  d_vybav        DATE,
+  kto_vybav      VARCHAR(60),
+  sposob_vybav   VARCHAR(100),
+  stav_posty     INTEGER,
+  posledna_akcia INTEGER,
+  d_zmeny        DATETIME,
+  kontrolny_kod  VARCHAR(40),
+  CONSTRAINT KolvarIdPosty UNIQUE (id_posty)
+);
+-- Next number of an office and year; the journal of a day; unresolved and dossier lists.
+CREATE INDEX KolvarPodatelnaCPosty ON Kolvar (c_podatelne, c_posty);
+CREATE INDEX KolvarPodatelnaDPosty ON Kolvar (c_podatelne, d_posty);
+CREATE INDEX KolvarPodatelnaVybav ON Kolvar (c_podatelne, d_vybav);
+CREATE INDEX KolvarSpis ON Kolvar (id_spisu);
+
+CREATE TABLE KolvarPrilohy (
+  id_posty  VARCHAR(20) NOT NULL,
+  nazov     VARCHAR(250),
+  subor     VARCHAR(250),
+  data      BLOB,
+  poznamka  VARCHAR(250),
+  kto_zapis VARCHAR(60),
+  d_zapis   DATETIME,
+  id        INTEGER PRIMARY KEY AUTOINCREMENT
+);
+CREATE INDEX KolvarPrilohyIdPosty ON KolvarPrilohy (id_posty);
+
+CREATE TABLE KolvarZmeny (
+  id_posty  VARCHAR(20) NOT NULL,
+  d_zapis   DATETIME,
+  kto_zapis VARCHAR(60),
+  akcia     SMALLINT NOT NULL,
+  poznamka  VARCHAR(250),
+  id        INTEGER PRIMARY KEY AUTOINCREMENT
+);
+CREATE INDEX KolvarZmenyIdPosty ON KolvarZmeny (id_posty, d_zapis);
+
+CREATE TABLE RSpisy (
+  c_podatelne      SMALLINT NOT NULL,
+  id_spisu         VARCHAR(20) NOT NULL PRIMARY KEY,
+  id_spisu_povodne VARCHAR(20),
+  znacka           VARCHAR(10),
+  popis            VARCHAR(250),
+  utvar            VARCHAR(100),
+  d_vystav         DATE,
+  d_vybav          DATE,
+  sposob_vybav     VARCHAR(100),
+  kto_zapis        VARCHAR(60),
+  stav_spisu       INTEGER
+);
+CREATE INDEX RSpisyPodatelna ON RSpisy (c_podatelne, d_vybav);
+
+CREATE TABLE RPodatelne (
+  c_podatelne SMALLINT NOT NULL PRIMARY KEY,
+  znak        VARCHAR(5) NOT NULL,
+  nazov       VARCHAR(100)
+);
+
+CREATE TABLE RUtvary (
+  c_podatelne SMALLINT NOT NULL,
+  nazov       VARCHAR(100) NOT NULL,
+  email       VARCHAR(100),
+  PRIMARY KEY (c_podatelne, nazov)
+);
+
+CREATE TABLE RZnacky (
+  typ1   VARCHAR(1),
+  znacka VARCHAR(10) NOT NULL PRIMARY KEY,
+  popis  VARCHAR(250),
+  archiv VARCHAR(1),
+  lehota INTEGER,
+  vec    VARCHAR(250)
+);
+
+CREATE TABLE RUzivatelia (
+  c_podatelne SMALLINT NOT NULL,
+  user_name   VARCHAR(60) NOT NULL,
+  opravnenie  INTEGER,
+  utvar       VARCHAR(100),
+  PRIMARY KEY (c_podatelne, user_name)
+);
+
+CREATE TABLE RAkcie (
+  akcia SMALLINT NOT NULL PRIMARY KEY,
+  nazov VARCHAR(60),
+  popis VARCHAR(250)
+);
