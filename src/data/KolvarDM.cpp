@@ -77,8 +77,7 @@ TDMR::TDMR(const TDMRSetup &setup)
     // The history is read-only: typing into its controls must not start an edit.
     DSKolvarZmeny.AutoEdit = false;
 
-    Query.AfterOpen = [this](db::Query &q) { UnlockAfterOpen(q); };
-    QRZnacky.AfterOpen = [this](db::Query &q) { UnlockAfterOpen(q); };
+    bindEvents();
 
     if (!DMR)
         DMR = this;
@@ -176,6 +175,33 @@ void TDMR::Unlock()
 {
     if (DBR.Connected())
         SQLTransaction.CommitRetaining();
+}
+
+void TDMR::bindEvents()
+{
+    Query.AfterOpen = [this](db::Query &q) { UnlockAfterOpen(q); };
+    QRZnacky.AfterOpen = [this](db::Query &q) { UnlockAfterOpen(q); };
+
+    QKolvar.OnUpdateError = [this](db::Query &q, const EDatabaseError &e, db::UpdateKind k) { QKolvarUpdateError(q, e, k); };
+    QKolvar.AfterDelete = [this](db::Query &q) { QKolvarApplyUpdates(q); };
+    QKolvar.AfterPost = [this](db::Query &q) { QKolvarApplyUpdates(q); };
+    QKolvar.AfterOpen = [this](db::Query &q) { QKolvarAfterOpen(q); };
+    QKolvar.BeforeDelete = [this](db::Query &q) { QKolvarBeforeDelete(q); };
+    QKolvar.BeforePost = [this](db::Query &q) { QKolvarBeforePost(q); };
+    QKolvar.OnNewRecord = [this](db::Query &q) { QKolvarNewRecord(q); };
+
+    QKolvarPrilohy.AfterOpen = [this](db::Query &q) { QKolvarPrilohyAfterOpen(q); };
+    QKolvarPrilohy.BeforeOpen = [this](db::Query &q) { QKolvarPrilohyBeforeOpen(q); };
+    QKolvarPrilohy.OnNewRecord = [this](db::Query &q) { QKolvarPrilohyNewRecord(q); };
+
+    QKolvarZmeny.AfterOpen = [this](db::Query &q) { QKolvarZmenyAfterOpen(q); };
+    QKolvarZmeny.BeforeOpen = [this](db::Query &q) { QKolvarZmenyBeforeOpen(q); };
+
+    QRSpisy.OnUpdateError = [this](db::Query &q, const EDatabaseError &e, db::UpdateKind k) { QRSpisyUpdateError(q, e, k); };
+    QRSpisy.AfterDelete = [this](db::Query &q) { QRSpisyApplyUpdates(q); };
+    QRSpisy.AfterPost = [this](db::Query &q) { QRSpisyApplyUpdates(q); };
+    QRSpisy.AfterOpen = [this](db::Query &q) { QRSpisyAfterOpen(q); };
+    QRSpisy.OnNewRecord = [this](db::Query &q) { QRSpisyNewRecord(q); };
 }
 
 void TDMR::UnlockAfterOpen(db::Query &)

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // Where the data module comes from: the program folder holding the INI file and the default
@@ -109,10 +110,59 @@ public:
     // The statement listing the offices offered to the current user.
     QStringList offeredOfficesSQL() const;
 
+    // Registry records.
+    int NextCPosty(qint16 cPodatelne);
+    bool CanEditZaznam();
+    bool IsCurrentZaznam();
+    void DeleteZaznam();
+    bool ApplyIfActive(db::Query &dataSet);
+
+    // Change log and control code.
+    void LogZmena(qint16 akcia, const QString &poznamka);
+    QString KontrolnyKod();
+    bool KontrolnyKodOK();
+
+    // Dossiers.
+    bool IsUnused(const QString &column, const QString &value, int cPosty);
+    void RenumberSpis(const QString &oldId, const QString &newId);
+
+    // The clock of the rules ("today", "now"); tests set it.
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+    QDate Today() const { return Now().date(); }
+
+    // Dataset events.
+    void QKolvarNewRecord(db::Query &);
+    void QKolvarAfterOpen(db::Query &);
+    void QKolvarBeforePost(db::Query &);
+    void QKolvarBeforeDelete(db::Query &);
+    void QKolvarApplyUpdates(db::Query &);
+    void QKolvarUpdateError(db::Query &, const EDatabaseError &error, db::UpdateKind);
+    void QKolvarznackaChange(db::Field &field);
+    void QKolvard_postyValidate(db::Field &field);
+    void QKolvard_vystavValidate(db::Field &field);
+    void QKolvarmenaChange(db::Field &field);
+    void QKolvarPrilohyBeforeOpen(db::Query &);
+    void QKolvarPrilohyAfterOpen(db::Query &);
+    void QKolvarPrilohyNewRecord(db::Query &);
+    void QKolvarZmenyBeforeOpen(db::Query &);
+    void QKolvarZmenyAfterOpen(db::Query &);
+    void QRSpisyNewRecord(db::Query &);
+    void QRSpisyAfterOpen(db::Query &);
+    void QRSpisyApplyUpdates(db::Query &);
+    void QRSpisyUpdateError(db::Query &, const EDatabaseError &error, db::UpdateKind);
+
 private:
     void UnlockAfterOpen(db::Query &);
     // Looks up the current user's row of the current office in QRUzivatelia.
     bool locateUserRow();
+    void bindEvents();
+    void checkAppendOnly();
+    // The journal row being posted was read from the database (not a new one).
+    bool isExistingRecord() const;
+    void logChanges();
+    // Drops change-log rows of the current record that an earlier, refused post left unwritten:
+    // this post logs the same differences again.
+    void dropUnwrittenLogRows(const QString &idPosty);
 
     TDMRSetup m_setup;
 };
@@ -122,3 +172,8 @@ extern TDMR *DMR;
 
 QString GetSQL(const db::Query &query);
 void SetSQL(db::Query &query, const QString &text);
+
+// Whether the database refused a row for a duplicate key. sqliteCode is the SQLite extended
+// code the caller expects (2067 unique index, 1555 primary key); the server engines use one
+// code for both kinds.
+bool isDuplicateKey(const EDatabaseError &error, int sqliteCode);

@@ -112,6 +112,7 @@ void Query::clearData()
     m_rows.shrink_to_fit();
     m_deleted.clear();
     m_pending.clear();
+    m_written = 0;
     m_view.clear();
     m_useView = false;
     m_arena.clear();
@@ -415,6 +416,13 @@ QVariant Query::oldValue(int fieldIndex) const
     if (!Active() || m_cur < 0 || m_cur >= RecordCount())
         return QVariant();
     return cellValue(m_rows[std::size_t(rowIndex(m_cur))].orig, fieldIndex, m_kinds[std::size_t(fieldIndex)]);
+}
+
+QVariant Query::postedValue(int fieldIndex) const
+{
+    if (!Active() || m_cur < 0 || m_cur >= RecordCount() || fieldIndex < 0 || fieldIndex >= FieldCount())
+        return QVariant();
+    return cellValue(m_rows[std::size_t(rowIndex(m_cur))].cur, fieldIndex, m_kinds[std::size_t(fieldIndex)]);
 }
 
 void Query::setCurrentValue(Field &field, const QVariant &canonical)
@@ -800,12 +808,13 @@ void Query::applyOne(const PendingUpdate &update)
     }
 }
 
-bool Query::ApplyUpdates()
+bool Query::WriteUpdates()
 {
     checkActive();
     CheckBrowseMode();
-    while (!m_pending.empty()) {
-        const PendingUpdate update = m_pending.front();
+    m_written = 0;
+    while (m_written < m_pending.size()) {
+        const PendingUpdate update = m_pending[m_written];
         try {
             applyOne(update);
         } catch (const EDatabaseError &e) {
@@ -814,22 +823,56 @@ bool Query::ApplyUpdates()
             OnUpdateError(*this, e, update.kind);
             return false;
         }
-        m_pending.erase(m_pending.begin());
+        ++m_written;
+    }
+    return true;
+}
+
+void Query::ConfirmUpdates()
+{
+    const std::size_t n = std::min(m_written, m_pending.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        const PendingUpdate &update = m_pending[k];
         if (update.kind == UpdateKind::Delete) {
             m_deleted.erase(std::remove_if(m_deleted.begin(), m_deleted.end(),
                                            [&](const Row &r) { return r.id == update.id; }),
                             m_deleted.end());
-        } else {
-            for (Row &r : m_rows) {
-                if (r.id == update.id) {
-                    r.orig = r.cur;
-                    r.status = Unchanged;
-                    break;
-                }
+            continue;
+        }
+        for (Row &r : m_rows) {
+            if (r.id == update.id) {
+                r.orig = r.cur;
+                r.status = Unchanged;
+                break;
             }
         }
     }
-    return true;
+    m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(n));
+    m_written = 0;
+}
+
+bool Query::ApplyUpdates()
+{
+    bool ok = false;
+    try {
+        ok = WriteUpdates();
+    } catch (...) {
+        ConfirmUpdates();  // the rows before the refused one were written
+        throw;
+    }
+    ConfirmUpdates();
+    return ok;
+}
+
+Query::RowUpdateStatus Query::UpdateStatus() const
+{
+    if (!Active() || m_cur < 0 || m_cur >= RecordCount())
+        return RowUpdateStatus::Unchanged;
+    switch (m_rows[std::size_t(rowIndex(m_cur))].status) {
+    case Changed: return RowUpdateStatus::Changed;
+    case Inserted: return RowUpdateStatus::Inserted;
+    default: return RowUpdateStatus::Unchanged;
+    }
 }
 
 void Query::CancelUpdates()
@@ -856,6 +899,7 @@ void Query::CancelUpdates()
     m_rows = std::move(kept);
     m_deleted.clear();
     m_pending.clear();
+    m_written = 0;
     if (m_filtered)
         rebuildView();
     const int n = RecordCount();

@@ -124,6 +124,16 @@ public:
     bool ApplyUpdates();
     void CancelUpdates();
     int ChangeCount() const { return int(m_pending.size()); }
+    // Two-step writing for changes that must reach the database together with other queries'
+    // changes: WriteUpdates writes the pending rows like ApplyUpdates but keeps them pending;
+    // after the caller's commit ConfirmUpdates marks the written ones as done, after its
+    // rollback ForgetWrites leaves them pending to be written again.
+    bool WriteUpdates();
+    void ConfirmUpdates();
+    void ForgetWrites() { m_written = 0; }
+    // Pending state of the current row: Unchanged, Changed (written later) or Inserted (never written).
+    enum class RowUpdateStatus { Unchanged, Changed, Inserted };
+    RowUpdateStatus UpdateStatus() const;
     bool UpdatesPending() const { return !m_pending.empty(); }
 
     QString Filter() const { return m_filterText; }
@@ -154,6 +164,8 @@ public:
     // For Field.
     QVariant currentValue(int fieldIndex) const;
     QVariant oldValue(int fieldIndex) const;
+    // The current row's value as last posted, whatever an edit in progress changed.
+    QVariant postedValue(int fieldIndex) const;
     void setCurrentValue(Field &field, const QVariant &canonical);
 
 private:
@@ -202,6 +214,7 @@ private:
     std::vector<Row> m_rows;
     std::vector<Row> m_deleted;
     std::vector<PendingUpdate> m_pending;
+    std::size_t m_written = 0;  // pending updates already written by WriteUpdates
     std::vector<int> m_view;
     bool m_useView = false;
     quint32 m_nextId = 1;

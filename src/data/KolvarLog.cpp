@@ -1,0 +1,133 @@
+// The change log of registry records and the control code that seals them.
+#include "data/KolvarDM.h"
+
+#include "util/ControlDigest.h"
+
+namespace {
+
+bool differs(const QVariant &a, const QVariant &b)
+{
+    const bool aAbsent = !a.isValid() || a.isNull();
+    const bool bAbsent = !b.isValid() || b.isNull();
+    if (aAbsent || bAbsent)
+        return aAbsent != bAbsent;
+    return a != b;
+}
+
+// The text a column contributes to the sealed text.
+QString sealedText(const db::Field &f)
+{
+    const QVariant v = f.Value();
+    if (db::isDateKind(f.DataType())) {
+        const QDateTime dt = v.isValid() ? v.toDateTime() : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+        return dt.toString(QStringLiteral("yyyyMMddHHmmss"));
+    }
+    if (!v.isValid() || v.isNull())
+        return QString();
+    switch (f.DataType()) {
+    case db::FieldKind::Integer: return QString::number(v.toLongLong());
+    // General format with at most 15 significant digits and "." whatever the locale says.
+    case db::FieldKind::Float: return QString::number(v.toDouble(), 'g', 15);
+    case db::FieldKind::Boolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case db::FieldKind::Blob: return QString::fromUtf8(v.toByteArray());
+    default: return v.toString();
+    }
+}
+
+}  // namespace
+
+void TDMR::LogZmena(qint16 akcia, const QString &poznamka)
+{
+    if (!QKolvarZmeny.Active())
+        QKolvarZmeny.Open();
+    const QString id = QKolvar.FieldByName(QStringLiteral("id_posty")).AsString();
+    QKolvarZmeny.Append();
+    QKolvarZmeny.FieldByName(QStringLiteral("id_posty")).setAsString(id);
+    QKolvarZmeny.FieldByName(QStringLiteral("d_zapis")).setAsDateTime(Now());
+    QKolvarZmeny.FieldByName(QStringLiteral("kto_zapis")).setAsString(Uzivatel.Meno);
+    QKolvarZmeny.FieldByName(QStringLiteral("akcia")).setAsInteger(akcia);
+    QKolvarZmeny.FieldByName(QStringLiteral("poznamka")).setAsString(poznamka);
+    QKolvarZmeny.Post();
+}
+
+void TDMR::dropUnwrittenLogRows(const QString &idPosty)
+{
+    if (!QKolvarZmeny.Active() || !QKolvarZmeny.UpdatesPending())
+        return;
+    QKolvarZmeny.DisableControls();
+    QKolvarZmeny.First();
+    while (!QKolvarZmeny.Eof()) {
+        if (QKolvarZmeny.UpdateStatus() == db::Query::RowUpdateStatus::Inserted
+            && QKolvarZmeny.FieldByName(QStringLiteral("id_posty")).AsString() == idPosty)
+            QKolvarZmeny.Delete();
+        else
+            QKolvarZmeny.Next();
+    }
+    QKolvarZmeny.EnableControls();
+}
+
+void TDMR::logChanges()
+{
+    db::Query &q = QKolvar;
+    const db::Field &id = q.FieldByName(QStringLiteral("id_posty"));
+    dropUnwrittenLogRows(q.postedValue(id.Index()).toString());
+    auto changed = [&](const char *name) {
+        const db::Field &f = q.FieldByName(QString::fromLatin1(name));
+        return differs(f.OldValue(), f.Value());
+    };
+    if (isExistingRecord()) {
+        const db::Field &sender = q.FieldByName(QStringLiteral("odosielatel"));
+        const db::Field &addressee = q.FieldByName(QStringLiteral("adresat"));
+        const QString dash = QStringLiteral("-");
+        if (sender.OldValue().toString() == dash && sender.AsString() != dash && addressee.OldValue().toString() == dash
+            && addressee.AsString() != dash) {
+            LogZmena(0, QString());
+        } else {
+            const int first = q.FieldByName(QStringLiteral("typ_posty1")).Index();
+            const int last = q.FieldByName(QStringLiteral("poznamka")).Index();
+            for (int i = first; i <= last; ++i) {
+                if (differs(q.Fields(i).OldValue(), q.Fields(i).Value())) {
+                    LogZmena(1, QString());
+                    break;
+                }
+            }
+        }
+    }
+    if (changed("komu_pridel"))
+        LogZmena(2, q.FieldByName(QStringLiteral("komu_pridel")).AsString());
+    if (changed("d_vybav"))
+        LogZmena(4, QString());
+}
+
+void TDMR::QKolvarZmenyBeforeOpen(db::Query &q)
+{
+    q.ParamByName(QStringLiteral("id_posty")).setAsString(QKolvar.FieldByName(QStringLiteral("id_posty")).AsString());
+}
+
+void TDMR::QKolvarZmenyAfterOpen(db::Query &q)
+{
+    if (db::Field *f = q.FindField(QStringLiteral("nazov")))
+        f->Required = false;
+    Unlock();
+}
+
+QString TDMR::KontrolnyKod()
+{
+    db::Field *code = QKolvar.FindField(QStringLiteral("kontrolny_kod"));
+    if (!UseKontrolnyKod || !code)
+        return QString();
+    QString sealed;
+    for (int i = 0; i < code->Index(); ++i)
+        sealed += sealedText(QKolvar.Fields(i));
+    QByteArray bytes = sealed.toUtf8();
+    bytes += QByteArray::number(bytes.size());
+    return util::controlDigest(bytes);
+}
+
+bool TDMR::KontrolnyKodOK()
+{
+    db::Field *code = QKolvar.FindField(QStringLiteral("kontrolny_kod"));
+    if (!UseKontrolnyKod || !code)
+        return true;
+    return code->AsString() == KontrolnyKod();
+}

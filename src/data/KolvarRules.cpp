@@ -1,0 +1,366 @@
+// Rules of registry records and dossiers, run inside the datasets' events.
+#include "data/KolvarDM.h"
+
+#include "db/SqlParams.h"
+#include "platform/FormatSettings.h"
+#include "util/DateUtil.h"
+#include "util/Errors.h"
+#include "widgets/DialogService.h"
+
+namespace {
+
+const QStringList AppendOnlyFields = {QStringLiteral("vec"),         QStringLiteral("d_pridel"),
+                                      QStringLiteral("komu_pridel"), QStringLiteral("d_vybav"),
+                                      QStringLiteral("kto_vybav"),   QStringLiteral("sposob_vybav")};
+
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// New must begin with old, byte for byte; only ASCII letters match without case.
+bool beginsWith(const QByteArray &text, const QByteArray &prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        const char a = text[i], b = prefix[i];
+        if (a == b)
+            continue;
+        if (isAsciiLetter(a) && isAsciiLetter(b) && (a | 0x20) == (b | 0x20))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+bool isEmptyValue(const QVariant &v)
+{
+    return !v.isValid() || v.isNull() || (v.metaType().id() == QMetaType::QString && v.toString().isEmpty());
+}
+
+}  // namespace
+
+bool isDuplicateKey(const EDatabaseError &error, int sqliteCode)
+{
+    switch (error.nativeCode()) {
+    case 1062:  // MySQL, MariaDB
+    case 2627:  // SQL Server: primary key or unique constraint
+    case 2601:  // SQL Server: unique index
+        return true;
+    default:
+        return error.nativeCode() == sqliteCode;
+    }
+}
+
+int TDMR::NextCPosty(qint16 cPodatelne)
+{
+    const int yy = Today().year() % 100;
+    const int first = yy * 10000;
+    const int r = QueryInt(QStringLiteral("select max(c_posty) from Kolvar where c_podatelne=%1 and c_posty between %2 and %3")
+                               .arg(cPodatelne)
+                               .arg(first)
+                               .arg(first + 9999));
+    if (r == 0)
+        return first + 1;
+    // The four digits of a year's range are used up: the next number would belong to next year.
+    if (r >= first + 9999)
+        throw EDatabaseError(QStringLiteral("Podateľňa %1 už má v roku %2 zaevidovaných 9999 záznamov, "
+                                            "ďalší registratúrny záznam nie je možné vytvoriť!")
+                                 .arg(cPodatelne)
+                                 .arg(Today().year()));
+    return r + 1;
+}
+
+void TDMR::QKolvarNewRecord(db::Query &q)
+{
+    q.FieldByName(QStringLiteral("c_podatelne")).setAsInteger(Podatelna);
+    const int cPosty = NextCPosty(Podatelna);
+    q.FieldByName(QStringLiteral("c_posty")).setAsInteger(cPosty);
+    q.FieldByName(QStringLiteral("id_posty"))
+        .setAsString(ZnakPodatelne(Podatelna) + QLatin1Char('-') + QStringLiteral("%1").arg(cPosty, 6, 10, QLatin1Char('0'))
+                     + QLatin1Char('-'));
+    const QDateTime today(Today(), QTime(0, 0));
+    q.FieldByName(QStringLiteral("d_posty")).setAsDateTime(today);
+    q.FieldByName(QStringLiteral("d_vystav")).setAsDateTime(today);
+    q.FieldByName(QStringLiteral("stav_posty")).setAsInteger(0);
+    q.FieldByName(QStringLiteral("kto_zapis")).setAsString(Uzivatel.Meno);
+    q.FieldByName(QStringLiteral("posledna_akcia")).setAsInteger(0);
+}
+
+void TDMR::QKolvarAfterOpen(db::Query &q)
+{
+    if (db::Field *f = q.FindField(QStringLiteral("znacka")))
+        f->OnChange = [this](db::Field &field) { QKolvarznackaChange(field); };
+    if (db::Field *f = q.FindField(QStringLiteral("d_posty")))
+        f->OnValidate = [this](db::Field &field) { QKolvard_postyValidate(field); };
+    if (db::Field *f = q.FindField(QStringLiteral("d_vystav")))
+        f->OnValidate = [this](db::Field &field) { QKolvard_vystavValidate(field); };
+    for (const char *name : {"hodnota", "mena"}) {
+        if (db::Field *f = q.FindField(QString::fromLatin1(name)))
+            f->OnChange = [this](db::Field &field) { QKolvarmenaChange(field); };
+    }
+    Unlock();
+}
+
+void TDMR::QKolvarznackaChange(db::Field &field)
+{
+    db::Query &q = field.DataSet();
+    const QString mark = field.AsString();
+    if (IsFaktura(mark)) {
+        if (q.FieldByName(QStringLiteral("adresat")).AsString().isEmpty())
+            q.FieldByName(QStringLiteral("adresat")).setAsString(QStringLiteral("FU"));
+        if (q.FieldByName(QStringLiteral("mena")).AsString().isEmpty())
+            q.FieldByName(QStringLiteral("mena")).setAsString(DomacaMena());
+    } else {
+        // A record that is no invoice carries no invoice data.
+        q.FieldByName(QStringLiteral("vs")).setAsString(QString());
+        q.FieldByName(QStringLiteral("hodnota")).setAsFloat(0);
+        q.FieldByName(QStringLiteral("mena")).setAsString(QString());
+        q.FieldByName(QStringLiteral("hodn_dom")).setAsFloat(0);
+    }
+    if (!QRZnacky.Active())
+        QRZnacky.Open();
+    if (QRZnacky.Locate(QStringLiteral("znacka"), {mark})) {
+        const QString subject = QRZnacky.FieldByName(QStringLiteral("vec")).AsString();
+        db::Field &vec = q.FieldByName(QStringLiteral("vec"));
+        if (vec.AsString().isEmpty() && !subject.isEmpty())
+            vec.setAsString(subject);
+    }
+}
+
+void TDMR::QKolvard_postyValidate(db::Field &field)
+{
+    if (!field.IsNull() && field.AsDateTime() > QDateTime(Today(), QTime(0, 0)))
+        throw EDatabaseError(QStringLiteral("Datum je väčší ako aktuálny datum !"));
+}
+
+void TDMR::QKolvard_vystavValidate(db::Field &field)
+{
+    // An empty date counts as day zero.
+    const double posty = field.DataSet().FieldByName(QStringLiteral("d_posty")).AsFloat();
+    if (field.AsFloat() > posty)
+        throw EDatabaseError(QStringLiteral("Datum vystavenia je väčší ako dátum prijatia pošty !"));
+}
+
+void TDMR::QKolvarmenaChange(db::Field &field)
+{
+    db::Query &q = field.DataSet();
+    db::Field &mena = q.FieldByName(QStringLiteral("mena"));
+    db::Field &hodnota = q.FieldByName(QStringLiteral("hodnota"));
+    if (isEmptyValue(mena.Value()) || hodnota.IsNull())
+        return;
+    double rate = 1;
+    if (mena.AsString() != DomacaMena() && hodnota.AsFloat() != 0) {
+        const QString answer = widgets::DialogService::instance().inputBox(QStringLiteral("Zadaj kurz pre prepočet meny"),
+                                                                           mena.AsString(), QStringLiteral("1"));
+        if (!platform::FormatSettings::current().parseFloat(answer, &rate))
+            throw EConvertError(QStringLiteral("\"%1\" nie je platné číslo").arg(answer));
+    }
+    if (rate != 0)
+        q.FieldByName(QStringLiteral("hodn_dom")).setAsFloat(hodnota.AsFloat() / rate);
+}
+
+void TDMR::QKolvarBeforePost(db::Query &q)
+{
+    if (db::Field *f = q.FindField(QStringLiteral("d_zmeny"))) {
+        const QDateTime now = Now();
+        const QTime t = now.time();
+        f->setAsDateTime(QDateTime(now.date(), QTime(t.hour(), t.minute(), t.second(), 500)));
+    }
+    if (db::Field *f = q.FindField(QStringLiteral("kontrolny_kod")))
+        f->setAsString(KontrolnyKod());
+    if (isExistingRecord() && ZaznamyZmena == 0)
+        checkAppendOnly();
+    logChanges();
+}
+
+void TDMR::checkAppendOnly()
+{
+    const auto &fs = platform::FormatSettings::current();
+    for (const QString &name : AppendOnlyFields) {
+        db::Field *f = QKolvar.FindField(name);
+        if (!f)
+            continue;
+        const QVariant oldValue = f->OldValue();
+        QString oldText;
+        if (oldValue.isValid() && !oldValue.isNull()) {
+            oldText = db::isDateKind(f->DataType()) ? fs.formatDateTime(oldValue.toDateTime()) : f->textOf(oldValue);
+        }
+        if (oldText.isEmpty())
+            continue;
+        const QVariant newValue = f->Value();
+        const QString newText =
+            db::isDateKind(f->DataType()) && newValue.isValid() ? fs.formatDateTime(newValue.toDateTime()) : f->AsString();
+        if (!beginsWith(newText.toUtf8(), oldText.toUtf8()))
+            throw EDatabaseError(QStringLiteral("Obsah pola \"%1\" nemôže byť zmenený len doplnený!").arg(name));
+    }
+}
+
+void TDMR::QKolvarBeforeDelete(db::Query &q)
+{
+    const QString id = q.FieldByName(QStringLiteral("id_posty")).AsString();
+    // The attachments query may still show another record: it must show this one.
+    if (QKolvarPrilohy.Active() && QKolvarPrilohy.ParamByName(QStringLiteral("id_posty")).AsString() != id)
+        QKolvarPrilohy.Close();
+    if (!QKolvarPrilohy.Active())
+        QKolvarPrilohy.Open();
+    QKolvarPrilohy.First();
+    while (!QKolvarPrilohy.IsEmpty())
+        QKolvarPrilohy.Delete();
+}
+
+bool TDMR::isExistingRecord() const
+{
+    // A row whose first post the database refused is still a new record.
+    return QKolvar.State() == db::DatasetState::Edit && QKolvar.UpdateStatus() != db::Query::RowUpdateStatus::Inserted;
+}
+
+bool TDMR::ApplyIfActive(db::Query &dataSet)
+{
+    return !dataSet.Active() || dataSet.ApplyUpdates();
+}
+
+void TDMR::QKolvarApplyUpdates(db::Query &)
+{
+    // The change log, the attachments and the record reach the database together or not at all.
+    db::Query *const queries[] = {&QKolvarZmeny, &QKolvarPrilohy, &QKolvar};
+    const QString savepoint = QStringLiteral("kolvar_zapis");
+    DBR.execute(QStringLiteral("SAVEPOINT ") + savepoint);
+    auto undo = [&] {
+        for (db::Query *q : queries)
+            q->ForgetWrites();
+        DBR.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
+        DBR.execute(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+    };
+    bool written = true;
+    try {
+        for (db::Query *q : queries) {
+            if (q->Active() && !q->WriteUpdates()) {
+                written = false;
+                break;
+            }
+        }
+    } catch (...) {
+        undo();
+        throw;
+    }
+    if (!written) {
+        undo();
+        Unlock();
+        return;
+    }
+    DBR.execute(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+    Unlock();
+    for (db::Query *q : queries) {
+        if (q->Active())
+            q->ConfirmUpdates();
+    }
+}
+
+void TDMR::QKolvarUpdateError(db::Query &, const EDatabaseError &error, db::UpdateKind)
+{
+    if (isDuplicateKey(error, 2067))
+        MsgBox(QStringLiteral("Registratúrny záznam s rovnakým číslom už existuje!"), QStringLiteral("Duplicitný registratúrny záznam"), 1);
+    else
+        MsgBox(error.message(), QStringLiteral("Chyba pri zápise registratúrneho záznamu"), 1);
+}
+
+void TDMR::QKolvarPrilohyBeforeOpen(db::Query &q)
+{
+    q.ParamByName(QStringLiteral("id_posty")).setAsString(QKolvar.FieldByName(QStringLiteral("id_posty")).AsString());
+}
+
+void TDMR::QKolvarPrilohyAfterOpen(db::Query &)
+{
+    Unlock();
+}
+
+void TDMR::QKolvarPrilohyNewRecord(db::Query &q)
+{
+    q.FieldByName(QStringLiteral("id_posty")).setAsString(QKolvar.FieldByName(QStringLiteral("id_posty")).AsString());
+}
+
+bool TDMR::CanEditZaznam()
+{
+    if (QKolvar.FieldByName(QStringLiteral("odosielatel")).AsString().isEmpty()
+        && QKolvar.FieldByName(QStringLiteral("adresat")).AsString().isEmpty())
+        return true;
+    if (ZaznamyZmena >= 2)
+        return true;
+    if (ZaznamyZmena == 1)
+        return Today() <= QKolvar.FieldByName(QStringLiteral("d_posty")).AsDateTime().date();
+    return false;
+}
+
+bool TDMR::IsCurrentZaznam()
+{
+    const QDate posty = QKolvar.FieldByName(QStringLiteral("d_posty")).AsDateTime().date();
+    return (posty.isValid() && posty >= Today()) || ZaznamyZmena > 1;
+}
+
+void TDMR::DeleteZaznam()
+{
+    if (ZaznamyZmena < 1) {
+        QKolvar.Edit();
+        QKolvar.FieldByName(QStringLiteral("stav_posty")).setAsInteger(-1);
+        QKolvar.Post();
+    } else {
+        QKolvar.Delete();
+    }
+}
+
+// Dossiers.
+
+void TDMR::QRSpisyNewRecord(db::Query &q)
+{
+    q.FieldByName(QStringLiteral("d_vystav")).setAsDateTime(QDateTime(Today(), QTime(0, 0)));
+    q.FieldByName(QStringLiteral("stav_spisu")).setAsInteger(0);
+    q.FieldByName(QStringLiteral("kto_zapis")).setAsString(Uzivatel.Meno);
+}
+
+void TDMR::QRSpisyAfterOpen(db::Query &)
+{
+    Unlock();
+}
+
+void TDMR::QRSpisyApplyUpdates(db::Query &)
+{
+    ApplyIfActive(QRSpisy);
+    Unlock();
+}
+
+void TDMR::QRSpisyUpdateError(db::Query &, const EDatabaseError &error, db::UpdateKind)
+{
+    if (isDuplicateKey(error, 1555))
+        MsgBox(QStringLiteral("Spis s rovnakým číslom už existuje!"), QStringLiteral("Duplicitný spis"), 1);
+    else
+        MsgBox(error.message(), QStringLiteral("Chyba pri zápise spisu"), 1);
+}
+
+bool TDMR::IsUnused(const QString &column, const QString &value, int cPosty)
+{
+    if (value.isEmpty())
+        return true;
+    // The column name goes into the statement text, so it must be one of the journal's columns.
+    if (!DBR.tableInfo(QStringLiteral("Kolvar")).hasColumn(column))
+        throw EDatabaseError(QStringLiteral("Stĺpec \"%1\" v tabuľke Kolvar neexistuje").arg(column));
+    Query.Close();
+    SetSQL(Query, QStringLiteral("SELECT count(*) FROM Kolvar where %1=:hodnota AND c_posty<>%2").arg(column).arg(cPosty));
+    Query.ParamByName(QStringLiteral("hodnota")).setAsString(value);
+    Query.Open();
+    const bool unused = Query.Fields(0).AsInteger() == 0;
+    Query.Close();
+    return unused;
+}
+
+void TDMR::RenumberSpis(const QString &oldId, const QString &newId)
+{
+    if (oldId == newId)
+        return;
+    Query.Close();
+    SetSQL(Query, QStringLiteral("UPDATE Kolvar SET id_spisu=:nove WHERE id_spisu=:povodne"));
+    Query.ParamByName(QStringLiteral("nove")).setAsString(newId);
+    Query.ParamByName(QStringLiteral("povodne")).setAsString(oldId);
+    Query.ExecSQL();
+}
