@@ -1,0 +1,905 @@
+#include "controls/xCtrls2.h"
+
+#include "db/Field.h"
+#include "db/Query.h"
+#include "util/DateUtil.h"
+#include "util/Errors.h"
+#include "widgets/DialogService.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QMouseEvent>
+#include <QShowEvent>
+#include <QStyle>
+#include <QUrl>
+
+namespace {
+
+const int FileItemType = QListWidgetItem::UserType + 1;
+
+class FileListItem : public QListWidgetItem {
+public:
+    FileListItem() : QListWidgetItem(nullptr, FileItemType) {}
+    TFileItem file;
+};
+
+// Names are split at the separators of both systems: a name written on one must never be
+// taken as a folder path on the other.
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+}
+
+int lastSeparator(const QString &path)
+{
+    for (int i = int(path.size()) - 1; i >= 0; --i) {
+        if (isSeparator(path.at(i)))
+            return i;
+    }
+    return -1;
+}
+
+// With its trailing separator; empty when there is none.
+QString folderPart(const QString &path)
+{
+    return path.left(lastSeparator(path) + 1);
+}
+
+// Empty for "." and "..", which name folders.
+QString fileNamePart(const QString &path)
+{
+    const QString name = path.mid(lastSeparator(path) + 1);
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return QString();
+    return name;
+}
+
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && fileNamePart(name) == name;
+}
+
+bool isPlainFolder(const QString &name)
+{
+#ifdef Q_OS_WIN
+    if (name.contains(QLatin1Char(':')))
+        return false;
+#endif
+    return isPlainName(name);
+}
+
+// A stored name as a path below the attachments folder. Its folders are kept only when each is
+// a plain name; otherwise only the file name is left, so nothing leads outside the folder.
+QString safeRelativePath(const QString &stored)
+{
+    QStringList parts;
+    QString part;
+    for (QChar c : stored) {
+        if (isSeparator(c)) {
+            parts << part;
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!isPlainName(part))
+        return QString();
+    for (const QString &folder : parts) {
+        if (!isPlainFolder(folder))
+            return part;
+    }
+    parts << part;
+    return parts.join(QDir::separator());
+}
+
+QString withTrailingSeparator(const QString &dir)
+{
+    if (dir.isEmpty() || isSeparator(dir.back()))
+        return dir;
+    return dir + QDir::separator();
+}
+
+bool isFile(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+// The first free name: zmluva.pdf, zmluva1.pdf, zmluva2.pdf; notes, notes1.
+QString uniqueName(const QString &folder, const QString &name)
+{
+    if (!QFileInfo::exists(folder + name))
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString ext = dot < 0 ? QString() : name.mid(dot);
+    for (int i = 1;; ++i) {
+        const QString candidate = base + QString::number(i) + ext;
+        if (!QFileInfo::exists(folder + candidate))
+            return candidate;
+    }
+}
+
+QStringList droppedFiles(const QMimeData *data)
+{
+    QStringList files;
+    if (!data)
+        return files;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    }
+    return files;
+}
+
+// Dropped files are copied, never moved: a file manager deletes the source of a move.
+bool acceptCopy(QDropEvent *event)
+{
+    if (droppedFiles(event->mimeData()).isEmpty() || !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+class LockScope {
+public:
+    explicit LockScope(int &count) : m_count(count) { ++m_count; }
+    ~LockScope()
+    {
+        if (m_count > 0)
+            --m_count;
+    }
+    LockScope(const LockScope &) = delete;
+    LockScope &operator=(const LockScope &) = delete;
+
+private:
+    int &m_count;
+};
+
+const QString InfoTitle = QStringLiteral("Kolvar");
+
+}  // namespace
+
+// TFileListView
+
+struct TFileListView::OpenDialogState {
+    QString title;
+    QString initialDir;
+};
+
+TFileListView::TFileListView(QWidget *parent) : QListWidget(parent)
+{
+    setSelectionMode(SingleSelection);
+    setEditTriggers(EditKeyPressed | SelectedClicked);
+    setViewStyle(vsIcon);
+    buildPopup();
+    connect(this, &QObject::objectNameChanged, this, [this](const QString &name) {
+        if (m_popup)
+            m_popup->setObjectName(QStringLiteral("popup") + name);
+    });
+}
+
+TFileListView::~TFileListView() = default;
+
+void TFileListView::buildPopup()
+{
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(QStringLiteral("popup") + objectName());
+    // Each goes to the top, so they are added bottom first.
+    AddMenuItem(QStringLiteral("mnuView2"), QStringLiteral("Malé ikony"), [this] { setViewStyle(vsSmallIcon); });
+    AddMenuItem(QStringLiteral("mnuView1"), QStringLiteral("Veľké ikony"), [this] { setViewStyle(vsIcon); });
+    AddMenuItem(QStringLiteral("mnuSep1"), QStringLiteral("-"));
+    AddMenuItem(QStringLiteral("mnuDelFile"), QStringLiteral("Zmaž súbor"), [this] {
+        if (!ReadOnly())
+            DelFile();
+    });
+    AddMenuItem(QStringLiteral("mnuSaveFile"), QStringLiteral("Ulož súbor"), [this] { SaveFile(); });
+    AddMenuItem(QStringLiteral("mnuOpenFile"), QStringLiteral("Otvor súbor"), [this] { OpenFile(); });
+    AddMenuItem(QStringLiteral("mnuAddFile"), QStringLiteral("Pridaj súbor ..."), [this] {
+        if (!ReadOnly())
+            AddFilesFromDialog();
+    });
+    m_popupMenu = m_popup;
+}
+
+QMenu *TFileListView::PopupMenu() const
+{
+    return m_popupMenu;
+}
+
+void TFileListView::setPopupMenu(QMenu *menu)
+{
+    if (menu == m_popupMenu)
+        return;
+    if (m_popup && menu != m_popup) {
+        delete m_popup;
+        m_popup = nullptr;
+    }
+    m_popupMenu = menu;
+}
+
+QAction *TFileListView::AddMenuItem(const QString &Name, const QString &Caption, std::function<void()> Handler)
+{
+    if (!m_popup)
+        return nullptr;
+    auto *action = new QAction(m_popup);
+    action->setObjectName(Name);
+    if (Caption == QLatin1String("-"))
+        action->setSeparator(true);
+    else
+        action->setText(Caption);
+    if (Handler)
+        connect(action, &QAction::triggered, this, [handler = std::move(Handler)] { handler(); });
+    const QList<QAction *> actions = m_popup->actions();
+    m_popup->insertAction(actions.isEmpty() ? nullptr : actions.first(), action);
+    return action;
+}
+
+void TFileListView::setRootDir(const QString &dir)
+{
+    m_rootDir = withTrailingSeparator(dir);
+    // A folder that cannot be made shows later as a failed copy.
+    if (!m_rootDir.isEmpty() && !QFileInfo(m_rootDir).isDir())
+        QDir().mkpath(m_rootDir);
+}
+
+void TFileListView::setSubDir(const QString &dir)
+{
+    m_subDir = withTrailingSeparator(dir);
+}
+
+void TFileListView::setViewStyle(TViewStyle style)
+{
+    m_viewStyle = style;
+    if (style == vsIcon) {
+        setViewMode(IconMode);
+        const int size = this->style()->pixelMetric(QStyle::PM_LargeIconSize, nullptr, this);
+        setIconSize(QSize(size, size));
+        setGridSize(QSize(size * 3, size + fontMetrics().height() * 3));
+    } else {
+        setViewMode(ListMode);
+        const int size = this->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+        setIconSize(QSize(size, size));
+        setGridSize(QSize());
+    }
+    setFlow(LeftToRight);
+    setWrapping(true);
+    setWordWrap(true);
+    setResizeMode(Adjust);
+    setMovement(Static);
+    restoreDropTarget();
+}
+
+// Switching the view mode or movement turns the viewport's drops off again.
+void TFileListView::restoreDropTarget()
+{
+    setDragEnabled(false);
+    setDragDropMode(DropOnly);
+    setDropIndicatorShown(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+}
+
+QListWidgetItem *TFileListView::Selected() const
+{
+    const QList<QListWidgetItem *> items = selectedItems();
+    return items.isEmpty() ? nullptr : items.first();
+}
+
+TFileItem *TFileListView::FileItem(const QListWidgetItem *item)
+{
+    if (!item || item->type() != FileItemType)
+        return nullptr;
+    return &const_cast<FileListItem *>(static_cast<const FileListItem *>(item))->file;
+}
+
+QIcon TFileListView::FileIcon(const QString &path)
+{
+    QFileIconProvider provider;
+    const QFileInfo info(path);
+    if (!path.isEmpty() && info.isFile()) {
+        const QIcon icon = provider.icon(info);
+        if (!icon.isNull())
+            return icon;
+    }
+    // A file that is not on disk gets the icon of its type, known from the name alone.
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(type.iconName());
+    if (icon.isNull())
+        icon = QIcon::fromTheme(type.genericIconName());
+    if (icon.isNull())
+        icon = provider.icon(QAbstractFileIconProvider::File);
+    return icon;
+}
+
+QListWidgetItem *TFileListView::AddItem(const QString &Caption, const QString &StoredName, const QString &LocalPath)
+{
+    auto *item = new FileListItem;
+    item->setText(Caption);
+    item->setIcon(FileIcon(LocalPath.isEmpty() ? StoredName : LocalPath));
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
+    item->file = TFileItem{Caption, StoredName, LocalPath};
+    addItem(item);
+    clearSelection();
+    setCurrentItem(item);
+    return item;
+}
+
+QString TFileListView::ItemFilePath(const QListWidgetItem *Item) const
+{
+    if (!Item)
+        return QString();
+    if (const TFileItem *file = FileItem(Item)) {
+        if (m_rootDir.isEmpty())
+            return file->LocalPath;
+        const QString relative = safeRelativePath(file->StoredName);
+        return relative.isEmpty() ? QString() : m_rootDir + relative;
+    }
+    const QString name = fileNamePart(Item->text());
+    return name.isEmpty() ? QString() : m_rootDir + m_subDir + name;
+}
+
+bool TFileListView::AddFile(const QString &FileName)
+{
+    QString name;
+    if (lastSeparator(FileName) < 0) {
+        // A bare name is taken as already in place.
+        name = fileNamePart(FileName);
+        if (name.isEmpty())
+            return false;
+    } else {
+        if (!isFile(FileName))
+            return false;
+        name = fileNamePart(FileName);
+        if (!m_rootDir.isEmpty()) {
+            const QString folder = m_rootDir + m_subDir;
+            name = uniqueName(folder, name);
+            QDir().mkpath(folder);
+            const QString target = folder + name;
+            // QFile::copy never overwrites.
+            if (!QFile::copy(FileName, target)) {
+                showInfo(QStringLiteral("Súbor %1 sa nepodarilo prekopírovať do %2 !").arg(FileName, target));
+                return false;
+            }
+        }
+    }
+    AddItem(name, m_subDir + name, FileName);
+    return true;
+}
+
+QString TFileListView::AddFilesFromDialog()
+{
+    if (ReadOnly())
+        return QString();
+    if (!m_openDialog) {
+        m_openDialog = std::make_unique<OpenDialogState>();
+        m_openDialog->title = QStringLiteral("Pridaj súbor ...");
+    }
+    const QStringList files = widgets::DialogService::instance().openFiles(m_openDialog->title,
+                                                                            m_openDialog->initialDir, QString(), true);
+    if (files.isEmpty())
+        return QString();
+    m_openDialog->initialDir = QFileInfo(files.last()).absolutePath();
+    for (const QString &file : files)
+        AddFile(file);
+    return files.last();
+}
+
+bool TFileListView::ChooseSaveName(QString &Path)
+{
+    const QString name = fileNamePart(Path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString defaultExt = dot < 0 ? QString() : name.mid(dot + 1);
+    QString chosen = widgets::DialogService::instance().saveFile(QStringLiteral("Uložiť prílohu do"), name, QString());
+    if (chosen.isEmpty())
+        return false;
+    if (!defaultExt.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+        chosen += QLatin1Char('.') + defaultExt;
+    Path = chosen;
+    return true;
+}
+
+void TFileListView::OpenFile()
+{
+    const QString path = ItemFilePath(Selected());
+    if (isFile(path))
+        runShellOpen(path);
+}
+
+void TFileListView::SaveFile()
+{
+    const QString path = ItemFilePath(Selected());
+    if (!isFile(path))
+        return;
+    QString target = path;
+    if (ChooseSaveName(target))
+        QFile::copy(path, target);
+}
+
+void TFileListView::DelFile()
+{
+    QListWidgetItem *item = Selected();
+    if (!item)
+        return;
+    const QString path = ItemFilePath(item);
+    // Without RootDir the file is the user's own: only the item goes.
+    if (!m_rootDir.isEmpty() && !path.isEmpty() && QFileInfo::exists(path) && !QFile::remove(path))
+        showInfo(QStringLiteral("Nepodarilo sa zmazať súbor %1 !").arg(path));
+    delete item;
+}
+
+bool TFileListView::RenameItemFile()
+{
+    QListWidgetItem *item = Selected();
+    TFileItem *file = FileItem(item);
+    if (!file)
+        return true;
+    const QString caption = item->text();
+    const QString oldPath = ItemFilePath(item);
+    const QString newPath = folderPart(oldPath) + caption;
+    if (!isPlainName(caption)) {
+        showInfo(QStringLiteral("Nepodarilo sa premenovať súbor %1 na %2!").arg(oldPath, newPath));
+        return false;
+    }
+    if (m_rootDir.isEmpty() || oldPath.isEmpty())
+        return true;
+    if (!QFile::rename(oldPath, newPath)) {
+        showInfo(QStringLiteral("Nepodarilo sa premenovať súbor %1 na %2!").arg(oldPath, newPath));
+        return false;
+    }
+    file->StoredName = folderPart(file->StoredName) + caption;
+    return true;
+}
+
+void TFileListView::ItemEdited(QListWidgetItem *item, const QString &oldCaption)
+{
+    if (!RenameItemFile())
+        item->setText(oldCaption);
+}
+
+void TFileListView::showInfo(const QString &text) const
+{
+    widgets::DialogService::instance().messageBox(InfoTitle, text, widgets::MsgIcon::Information,
+                                                  widgets::MsgButtons::Ok);
+}
+
+void TFileListView::runShellOpen(const QString &path)
+{
+    if (shellOpen)
+        shellOpen(path);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}
+
+void TFileListView::keyPressEvent(QKeyEvent *event)
+{
+    QListWidget::keyPressEvent(event);
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        event->accept();
+        if (!ReadOnly())
+            DelFile();
+        break;
+    case Qt::Key_Insert:
+        event->accept();
+        if (!ReadOnly())
+            AddFilesFromDialog();
+        break;
+    default:
+        break;
+    }
+}
+
+void TFileListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QListWidget::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (OnDblClick)
+        OnDblClick();
+    else
+        OpenFile();
+}
+
+void TFileListView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_popupMenu) {
+        QListWidget::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    m_popupMenu->popup(event->globalPos());
+}
+
+void TFileListView::dragEnterEvent(QDragEnterEvent *event)
+{
+    acceptCopy(event);
+}
+
+void TFileListView::dragMoveEvent(QDragMoveEvent *event)
+{
+    acceptCopy(event);
+}
+
+void TFileListView::dropEvent(QDropEvent *event)
+{
+    if (!acceptCopy(event))
+        return;
+    for (const QString &file : droppedFiles(event->mimeData()))
+        AddFile(file);
+}
+
+bool TFileListView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    const bool wasEditing = state() == EditingState;
+    if (!wasEditing && !CanEditCaption())
+        return false;
+    const bool result = QListWidget::edit(index, trigger, event);
+    if (!wasEditing && state() == EditingState)
+        m_editIndex = index;
+    return result;
+}
+
+void TFileListView::commitData(QWidget *editor)
+{
+    QListWidgetItem *item = m_editIndex.isValid() ? itemFromIndex(m_editIndex) : nullptr;
+    if (!item) {
+        QListWidget::commitData(editor);
+        return;
+    }
+    const QString oldCaption = item->text();
+    QListWidget::commitData(editor);
+    QString caption = item->text();
+    if (caption == oldCaption)
+        return;
+    if (OnEdited) {
+        OnEdited(item, caption);
+        item->setText(caption);
+        if (caption == oldCaption)
+            return;
+    }
+    // The rename works on the selected item.
+    if (Selected() != item) {
+        clearSelection();
+        setCurrentItem(item);
+    }
+    ItemEdited(item, oldCaption);
+}
+
+void TFileListView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    m_editIndex = QPersistentModelIndex();
+    QListWidget::closeEditor(editor, hint);
+}
+
+// TDBFileListViewDataLink
+
+void TDBFileListViewDataLink::ActiveChanged()
+{
+    m_control.ActiveChanged(Active());
+}
+
+void TDBFileListViewDataLink::DataSetChanged()
+{
+    m_control.DataSetChanged();
+}
+
+void TDBFileListViewDataLink::RecordChanged(db::Field *)
+{
+    m_control.RecordChanged();
+}
+
+// TDBFileListView
+
+TDBFileListView::TDBFileListView(QWidget *parent) : TFileListView(parent), FDataLink(*this)
+{
+}
+
+TDBFileListView::~TDBFileListView()
+{
+    m_destroying = true;
+    FDataLink.setDataSource(nullptr);
+}
+
+void TDBFileListView::setDataSource(db::DataSource *source)
+{
+    if (source == DataSource())
+        return;
+    // A source that goes away detaches its links itself.
+    FDataLink.setDataSource(source);
+}
+
+QString TDBFileListView::yearSubDir(const QDate &date)
+{
+    return QStringLiteral("%1").arg(util::yearOf(date), 4, 10, QLatin1Char('0'));
+}
+
+bool TDBFileListView::windowExists() const
+{
+    return testAttribute(Qt::WA_WState_Created);
+}
+
+bool TDBFileListView::DataLinkActive() const
+{
+    return FDataLink.Active();
+}
+
+void TDBFileListView::CheckFields() const
+{
+    const db::Query *q = query();
+    if (!q || !q->FindField(CaptionField) || !q->FindField(FileNameField)
+        || (!FileField.isEmpty() && !q->FindField(FileField)))
+        throw EDatabaseError(QStringLiteral("Neexistujúce pole!"));
+}
+
+bool TDBFileListView::HasBlobField() const
+{
+    if (FileField.isEmpty() || !DataLinkActive())
+        return false;
+    const db::Field *field = query()->FindField(FileField);
+    return field && field->IsBlob();
+}
+
+bool TDBFileListView::HasCaptionedSelection() const
+{
+    const QListWidgetItem *item = Selected();
+    return item && !item->text().isEmpty();
+}
+
+void TDBFileListView::ActiveChanged(bool Active)
+{
+    if (m_destroying)
+        return;
+    if (Active)
+        LoadFromDataSet();
+    else
+        clear();
+}
+
+void TDBFileListView::DataSetChanged()
+{
+    if (!m_destroying && windowExists() && FLockCount == 0)
+        LoadFromDataSet();
+}
+
+void TDBFileListView::RecordChanged()
+{
+    if (m_destroying || !windowExists() || FLockCount > 0 || !DataLinkActive())
+        return;
+    const db::Query &q = *query();
+    const int index = q.RecNo() - 1;
+    QListWidgetItem *item = this->item(index);
+    const db::Field *caption = q.FindField(CaptionField);
+    const db::Field *fileName = q.FindField(FileNameField);
+    if (index < 0 || !item || !caption || !fileName)
+        return;
+    const QString text = caption->AsString();
+    const QString stored = fileName->AsString();
+    item->setText(text);
+    item->setIcon(FileIcon(stored));
+    if (TFileItem *file = FileItem(item))
+        *file = TFileItem{text, stored, stored};
+}
+
+void TDBFileListView::showEvent(QShowEvent *event)
+{
+    TFileListView::showEvent(event);
+    if (!event->spontaneous())
+        LoadFromDataSet();
+}
+
+void TDBFileListView::LoadFromDataSet()
+{
+    if (m_destroying || !windowExists() || !isVisible() || !DataLinkActive())
+        return;
+    CheckFields();
+    LockScope lock(FLockCount);
+    const db::Query &q = *query();
+    const db::Field &caption = q.FieldByName(CaptionField);
+    const db::Field &fileName = q.FieldByName(FileNameField);
+    // Rows are read where they are: the dataset never leaves its current row, so a row that
+    // someone else is inserting or editing is neither posted nor cancelled by a reload.
+    setUpdatesEnabled(false);
+    clear();
+    const int count = q.RecordCount();
+    for (int i = 0; i < count; ++i) {
+        const QString stored = fileName.textOf(q.valueAt(i, fileName.Index()));
+        AddItem(caption.textOf(q.valueAt(i, caption.Index())), stored, stored);
+    }
+    setUpdatesEnabled(true);
+}
+
+bool TDBFileListView::SyncRecord()
+{
+    QListWidgetItem *item = Selected();
+    if (!item || !DataLinkActive())
+        return false;
+    db::Query &q = *query();
+    const int index = row(item);
+    if (index >= q.RecordCount())
+        return false;
+    LockScope lock(FLockCount);
+    q.setRecNo(index + 1);
+    return q.RecNo() == index + 1;
+}
+
+QString TDBFileListView::diskPath(const QListWidgetItem *item) const
+{
+    const TFileItem *file = FileItem(item);
+    // With the bytes in the database a loaded item knows only its stored name, which is no
+    // path of ours (resolving it would pick a file from the current folder).
+    if (RootDir().isEmpty() && file && file->LocalPath == file->StoredName)
+        return QString();
+    return ItemFilePath(item);
+}
+
+bool TDBFileListView::AddFile(const QString &FileName)
+{
+    if (ReadOnly() || FDataLink.ReadOnly)
+        return false;
+    const bool bound = DataLinkActive();
+    // Before anything is copied.
+    if (bound)
+        CheckFields();
+    if (!TFileListView::AddFile(FileName))
+        return false;
+    if (!bound)
+        return true;
+    QListWidgetItem *item = Selected();
+    const TFileItem file = *FileItem(item);
+    LockScope lock(FLockCount);
+    db::Query &q = *query();
+    try {
+        q.Append();
+        q.FieldByName(CaptionField).setAsString(file.Caption);
+        q.FieldByName(FileNameField).setAsString(file.StoredName);
+        if (HasBlobField())
+            q.FieldByName(FileField).LoadFromFile(file.LocalPath);
+        q.Post();
+    } catch (...) {
+        // No item without its row.
+        if (q.State() == db::DatasetState::Insert)
+            q.Cancel();
+        delete item;
+        throw;
+    }
+    return true;
+}
+
+void TDBFileListView::OpenFile()
+{
+    QListWidgetItem *item = Selected();
+    if (!item)
+        return;
+    if (isFile(diskPath(item))) {
+        TFileListView::OpenFile();
+        return;
+    }
+    if (!HasBlobField())
+        return;
+    QString path = ItemFilePath(item);
+    if (RootDir().isEmpty()) {
+        const QString name = fileNamePart(path);
+        if (name.isEmpty())
+            return;
+        path = withTrailingSeparator(QDir::tempPath()) + name;
+    }
+    if (path.isEmpty() || !SyncRecord())
+        return;
+    query()->FieldByName(FileField).SaveToFile(path);
+    if (RootDir().isEmpty())
+        FileItem(item)->LocalPath = path;
+    // Opened from disk from now on, also the next time.
+    TFileListView::OpenFile();
+}
+
+void TDBFileListView::SaveFile()
+{
+    QListWidgetItem *item = Selected();
+    if (!item)
+        return;
+    if (isFile(diskPath(item))) {
+        TFileListView::SaveFile();
+        return;
+    }
+    if (!HasBlobField())
+        return;
+    QString target = ItemFilePath(item);
+    if (!ChooseSaveName(target) || !SyncRecord())
+        return;
+    query()->FieldByName(FileField).SaveToFile(target);
+    showInfo(target);
+}
+
+void TDBFileListView::DelFile()
+{
+    if (!Selected() || ReadOnly() || FDataLink.ReadOnly)
+        return;
+    if (widgets::DialogService::instance().messageBox(QString(), QStringLiteral("Naozaj zmazať prílohu?"),
+                                                      widgets::MsgIcon::Question, widgets::MsgButtons::YesNo)
+        != widgets::MsgResult::Yes)
+        return;
+    if (DataLinkActive()) {
+        LockScope lock(FLockCount);
+        // A row that cannot be found is not guessed at: nothing is deleted.
+        if (!SyncRecord())
+            return;
+        query()->Delete();
+    }
+    TFileListView::DelFile();
+}
+
+bool TDBFileListView::CanEditCaption() const
+{
+    // A name that could not reach the row would leave the row naming a file that is gone.
+    return TFileListView::CanEditCaption() && !(DataLinkActive() && FDataLink.ReadOnly);
+}
+
+void TDBFileListView::ItemEdited(QListWidgetItem *item, const QString &oldCaption)
+{
+    TFileItem *file = FileItem(item);
+    const bool writeRow = file && HasCaptionedSelection() && DataLinkActive();
+    if (writeRow) {
+        try {
+            CheckFields();
+        } catch (...) {
+            item->setText(oldCaption);
+            throw;
+        }
+    }
+    const TFileItem before = file ? *file : TFileItem();
+    if (!RenameItemFile()) {
+        item->setText(oldCaption);
+        return;
+    }
+    if (!writeRow)
+        return;
+
+    // Puts the file, the item and the row back as they were.
+    auto undo = [&] {
+        if (!RootDir().isEmpty()) {
+            const QString renamed = ItemFilePath(item);
+            *file = before;
+            const QString original = ItemFilePath(item);
+            if (renamed != original)
+                QFile::rename(renamed, original);
+        }
+        *file = before;
+        item->setText(oldCaption);
+    };
+
+    LockScope lock(FLockCount);
+    db::Query &q = *query();
+    try {
+        if (!SyncRecord() || !FDataLink.Edit()) {
+            undo();
+            return;
+        }
+        db::Field &fileName = q.FieldByName(FileNameField);
+        const QString stored = folderPart(fileName.AsString()) + item->text();
+        q.FieldByName(CaptionField).setAsString(item->text());
+        fileName.setAsString(stored);
+        q.Post();
+        file->StoredName = stored;
+        if (RootDir().isEmpty() && file->LocalPath == before.StoredName)
+            file->LocalPath = stored;
+    } catch (...) {
+        if (q.State() == db::DatasetState::Edit)
+            q.Cancel();
+        undo();
+        throw;
+    }
+}

@@ -1,0 +1,645 @@
+// The file list bound to the attachments query: rows and items stay one to one, files go to
+// the year folder or into the data column, rows stay pending until the host writes them.
+#include "TestDatabase.h"
+
+#include "controls/xCtrls2.h"
+#include "db/DataSource.h"
+#include "db/Query.h"
+#include "util/Errors.h"
+#include "widgets/ScriptedDialogService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+using db::Query;
+using widgets::MsgButtons;
+using widgets::MsgIcon;
+using widgets::MsgResult;
+using Kind = widgets::ScriptedDialogService::CallKind;
+
+namespace {
+
+const char *const Schema = R"(
+CREATE TABLE KolvarPrilohy (
+  id_posty  VARCHAR(20) NOT NULL,
+  nazov     VARCHAR(250),
+  subor     VARCHAR(250),
+  data      BLOB,
+  poznamka  VARCHAR(250),
+  kto_zapis VARCHAR(60),
+  d_zapis   DATETIME,
+  id        INTEGER PRIMARY KEY AUTOINCREMENT
+);
+)";
+
+const QString Record = QStringLiteral("A-240001-");
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList captions(const QListWidget &view)
+{
+    QStringList texts;
+    for (int i = 0; i < view.count(); ++i)
+        texts << view.item(i)->text();
+    return texts;
+}
+
+bool editCaption(QListWidget &view, int row, const QString &text)
+{
+    QListWidgetItem *item = view.item(row);
+    view.clearSelection();
+    view.setCurrentItem(item);
+    view.editItem(item);
+    auto *editor = view.viewport()->findChild<QLineEdit *>();
+    if (!editor)
+        return false;
+    editor->setText(text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return true;
+}
+
+class View : public TDBFileListView {
+public:
+    void setLinkReadOnly(bool readOnly) { FDataLink.ReadOnly = readOnly; }
+};
+
+enum class Storage { Folder, Database };
+
+// The attachments of one record, in a temporary folder that is also the system's temporary
+// folder for the test, so extracted copies can be checked and don't leak.
+struct Attachments {
+    explicit Attachments(Storage storage)
+        : db(QString::fromUtf8(Schema)), q(db.connection.get(), QStringLiteral("QKolvarPrilohy")), scope(&dialogs),
+          oldTemp(qgetenv("TMPDIR"))
+    {
+        QDir().mkpath(temp());
+        qputenv("TMPDIR", QFile::encodeName(temp()));
+        q.setSQL({QStringLiteral("SELECT *"), QStringLiteral("FROM KolvarPrilohy"), QStringLiteral("WHERE id_posty=:id_posty")});
+        q.ParamByName(QStringLiteral("id_posty")).setAsString(Record);
+        q.OnNewRecord = [](Query &q) { q.FieldByName(QStringLiteral("id_posty")).setAsString(Record); };
+        ds.setDataSet(&q);
+
+        view.CaptionField = QStringLiteral("nazov");
+        view.FileNameField = QStringLiteral("subor");
+        if (storage == Storage::Folder) {
+            view.setRootDir(dir.filePath(QStringLiteral("Prilohy")));
+            view.setSubDir(TDBFileListView::yearSubDir(QDate::currentDate()));
+        } else {
+            view.FileField = QStringLiteral("data");
+        }
+        view.shellOpen = [this](const QString &path) {
+            opened << path;
+            return true;
+        };
+        view.setDataSource(&ds);
+        view.resize(400, 300);
+        view.show();
+    }
+    ~Attachments()
+    {
+        if (oldTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTemp);
+    }
+
+    bool folder() const { return !view.RootDir().isEmpty(); }
+    QString temp() const { return dir.filePath(QStringLiteral("temp")); }
+    QString tempFile(const QString &name) const { return temp() + QLatin1Char('/') + name; }
+    QString stored(const QString &name) const { return view.SubDir() + name; }
+    QString inFolder(const QString &name) const { return view.RootDir() + stored(name); }
+    QString source(const QString &relative, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(QStringLiteral("zdroj/") + relative);
+        writeFile(path, bytes);
+        return path;
+    }
+
+    // Rows already in the database: in folder storage with their files, else with their bytes.
+    void seed(const QStringList &names)
+    {
+        Query ins(db.connection.get());
+        ins.setSQLText(QStringLiteral("INSERT INTO KolvarPrilohy (id_posty, nazov, subor, data) VALUES (:id, :n, :s, :d)"));
+        for (const QString &entry : names) {
+            // "caption|file" when the shown name differs from the file's.
+            const QString caption = entry.section(QLatin1Char('|'), 0, 0);
+            const QString name = entry.contains(QLatin1Char('|')) ? entry.section(QLatin1Char('|'), 1) : entry;
+            ins.ParamByName(QStringLiteral("id")).setAsString(Record);
+            ins.ParamByName(QStringLiteral("n")).setAsString(caption);
+            ins.ParamByName(QStringLiteral("s")).setAsString(folder() ? stored(name) : name);
+            ins.ParamByName(QStringLiteral("d")).setValue(folder() ? QVariant() : QVariant(name.toUtf8()));
+            ins.ExecSQL();
+            if (folder())
+                writeFile(inFolder(name), name.toUtf8());
+        }
+        db.connection->SQLTransaction().CommitRetaining();
+    }
+
+    // "nazov|subor" of the query's rows as the list should show them.
+    QStringList rows() const
+    {
+        QStringList out;
+        const int n = q.FindField(QStringLiteral("nazov"))->Index();
+        const int s = q.FindField(QStringLiteral("subor"))->Index();
+        for (int i = 0; i < q.RecordCount(); ++i)
+            out << q.valueAt(i, n).toString() + QLatin1Char('|') + q.valueAt(i, s).toString();
+        return out;
+    }
+
+    QStringList written() const
+    {
+        Query r(db.connection.get());
+        r.setSQLText(QStringLiteral("SELECT nazov, subor FROM KolvarPrilohy ORDER BY id"));
+        r.Open();
+        QStringList out;
+        for (r.First(); !r.Eof(); r.Next())
+            out << r.Fields(0).AsString() + QLatin1Char('|') + r.Fields(1).AsString();
+        return out;
+    }
+
+    QStringList expectedRows(const QStringList &names) const
+    {
+        QStringList out;
+        for (const QString &name : names)
+            out << name + QLatin1Char('|') + (folder() ? stored(name) : name);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    TestDatabase db;
+    Query q;
+    db::DataSource ds;
+    widgets::ScriptedDialogService dialogs;
+    widgets::DialogServiceScope scope;
+    View view;
+    QStringList opened;
+    QByteArray oldTemp;
+};
+
+QString errorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const EDatabaseError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+}  // namespace
+
+class TestDBFileListView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listFollowsTheDataset();
+    void databaseStorageRoundTrip();
+    void folderStorageUsesTheYearFolder();
+    void extractedCopiesStayInTheTemporaryFolder_data();
+    void extractedCopiesStayInTheTemporaryFolder();
+    void saveFromTheDatabase();
+    void deleteAsksAndRemovesExactlyThatRow_data();
+    void deleteAsksAndRemovesExactlyThatRow();
+    void renameChangesThatRowOnly_data();
+    void renameChangesThatRowOnly();
+    void nothingSelectedTouchesNoRow_data();
+    void nothingSelectedTouchesNoRow();
+    void readOnly_data();
+    void readOnly();
+    void missingColumn_data();
+    void missingColumn();
+    void pendingRowsFollowTheRecord_data();
+    void pendingRowsFollowTheRecord();
+    void insertBySomeoneElseIsLeftAlone();
+    void refusedRowLeavesNoItem();
+    void sourceGoingAwayDetaches();
+};
+
+void TestDBFileListView::listFollowsTheDataset()
+{
+    Attachments f(Storage::Database);
+    f.seed({"a.pdf", "b.pdf", "c.pdf"});
+    f.view.hide();
+    f.q.Open();
+    QCOMPARE(f.view.count(), 0);
+
+    f.view.show();
+    QCOMPARE(captions(f.view), (QStringList{"a.pdf", "b.pdf", "c.pdf"}));
+    QCOMPARE(f.view.Selected(), f.view.item(2));
+
+    // A scroll reloads the list; the dataset stays where it was put.
+    f.q.setRecNo(2);
+    QCOMPARE(f.q.RecNo(), 2);
+    QCOMPARE(f.view.count(), 3);
+    QCOMPARE(f.view.Selected(), f.view.item(2));
+
+    f.q.Close();
+    QCOMPARE(f.view.count(), 0);
+    f.q.ParamByName(QStringLiteral("id_posty")).setAsString(QStringLiteral("B-240001-"));
+    f.q.Open();
+    QCOMPARE(f.view.count(), 0);
+}
+
+void TestDBFileListView::databaseStorageRoundTrip()
+{
+    Attachments f(Storage::Database);
+    f.q.Open();
+    const QString src = f.source(QStringLiteral("sken.jpg"), "JPEG bajty");
+
+    QVERIFY(f.view.AddFile(src));
+    // Scanning and e-mail import delete their temporary file right away.
+    QVERIFY(QFile::remove(src));
+    QCOMPARE(f.rows(), QStringList{"sken.jpg|sken.jpg"});
+    QCOMPARE(f.q.FieldByName(QStringLiteral("data")).AsBytes(), QByteArray("JPEG bajty"));
+    QCOMPARE(f.q.ChangeCount(), 1);
+    QCOMPARE(f.written(), QStringList());
+
+    f.view.OpenFile();
+    const QString copy = f.tempFile(QStringLiteral("sken.jpg"));
+    QCOMPARE(f.opened, QStringList{copy});
+    QCOMPARE(readFile(copy), QByteArray("JPEG bajty"));
+
+    // The copy is reused, not written again.
+    writeFile(copy, "upravené");
+    f.view.OpenFile();
+    QCOMPARE(f.opened, (QStringList{copy, copy}));
+    QCOMPARE(readFile(copy), QByteArray("upravené"));
+
+    QVERIFY(f.q.ApplyUpdates());
+    QCOMPARE(f.written(), QStringList{"sken.jpg|sken.jpg"});
+}
+
+void TestDBFileListView::folderStorageUsesTheYearFolder()
+{
+    QCOMPARE(TDBFileListView::yearSubDir(QDate(2024, 3, 1)), QStringLiteral("2024"));
+    Attachments f(Storage::Folder);
+    const QString year = TDBFileListView::yearSubDir(QDate::currentDate()) + QDir::separator();
+    QCOMPARE(f.view.SubDir(), year);
+    f.q.Open();
+
+    QVERIFY(f.view.AddFile(f.source(QStringLiteral("1/zmluva.pdf"), "prvá")));
+    QVERIFY(f.view.AddFile(f.source(QStringLiteral("2/zmluva.pdf"), "druhá")));
+
+    QCOMPARE(f.rows(), (QStringList{"zmluva.pdf|" + year + "zmluva.pdf", "zmluva1.pdf|" + year + "zmluva1.pdf"}));
+    QVERIFY(f.q.FieldByName(QStringLiteral("data")).IsNull());
+    QCOMPARE(readFile(f.view.RootDir() + year + "zmluva.pdf"), QByteArray("prvá"));
+    QCOMPARE(readFile(f.view.RootDir() + year + "zmluva1.pdf"), QByteArray("druhá"));
+    QCOMPARE(captions(f.view), (QStringList{"zmluva.pdf", "zmluva1.pdf"}));
+
+    f.view.OpenFile();
+    QCOMPARE(f.opened, QStringList{f.view.RootDir() + year + "zmluva1.pdf"});
+}
+
+void TestDBFileListView::extractedCopiesStayInTheTemporaryFolder_data()
+{
+    QTest::addColumn<QString>("stored");  // "@" stands for the test's folder
+    QTest::addColumn<QString>("copy");    // name in the temporary folder
+    QTest::addColumn<QString>("decoy");   // a file that must not be opened instead; "@" as above
+
+    QTest::newRow("same name in the current folder") << "rovnaky.txt" << "rovnaky.txt" << "@/cwd/rovnaky.txt";
+    QTest::newRow("parent folder") << "../zly.txt" << "zly.txt" << "@/zly.txt";
+    QTest::newRow("Windows folder") << "sub\\x.txt" << "x.txt" << "";
+    QTest::newRow("absolute path of a file") << "@/cudzi.txt" << "cudzi.txt" << "@/cudzi.txt";
+}
+
+void TestDBFileListView::extractedCopiesStayInTheTemporaryFolder()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, copy);
+    QFETCH(QString, decoy);
+    Attachments f(Storage::Database);
+    stored.replace(QLatin1Char('@'), f.dir.path());
+    decoy.replace(QLatin1Char('@'), f.dir.path());
+    if (!decoy.isEmpty())
+        writeFile(decoy, "návnada");
+    const QString cwd = f.dir.filePath(QStringLiteral("cwd"));
+    QDir().mkpath(cwd);
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(cwd);
+
+    f.seed({"príloha|" + stored});
+    f.q.Open();
+    f.view.OpenFile();
+    QDir::setCurrent(previous);
+
+    QCOMPARE(f.opened, QStringList{f.tempFile(copy)});
+    QCOMPARE(readFile(f.tempFile(copy)), stored.toUtf8());
+    if (!decoy.isEmpty())
+        QCOMPARE(readFile(decoy), QByteArray("návnada"));
+}
+
+void TestDBFileListView::saveFromTheDatabase()
+{
+    Attachments f(Storage::Database);
+    f.seed({"a.pdf"});
+    f.q.Open();
+    const QString target = f.dir.filePath(QStringLiteral("kopia"));
+    f.dialogs.queueSaveFile(target);
+
+    f.view.SaveFile();
+
+    const auto saves = f.dialogs.calls(Kind::SaveFile);
+    QCOMPARE(saves.size(), 1);
+    QCOMPARE(saves[0].title, QStringLiteral("Uložiť prílohu do"));
+    QCOMPARE(saves[0].value, QStringLiteral("a.pdf"));
+    QCOMPARE(readFile(target + ".pdf"), QByteArray("a.pdf"));
+    const auto messages = f.dialogs.calls(Kind::Message);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, target + ".pdf");
+    QCOMPARE(messages[0].icon, MsgIcon::Information);
+}
+
+void TestDBFileListView::deleteAsksAndRemovesExactlyThatRow_data()
+{
+    QTest::addColumn<Storage>("storage");
+    QTest::addColumn<QString>("second");  // the second row as seeded
+    QTest::addColumn<MsgResult>("answer");
+
+    QTest::newRow("database") << Storage::Database << "b.pdf" << MsgResult::Yes;
+    QTest::newRow("folder") << Storage::Folder << "b.pdf" << MsgResult::Yes;
+    QTest::newRow("answered no") << Storage::Folder << "b.pdf" << MsgResult::No;
+    QTest::newRow("row without a name") << Storage::Database << "|b.pdf" << MsgResult::Yes;
+}
+
+void TestDBFileListView::deleteAsksAndRemovesExactlyThatRow()
+{
+    QFETCH(Storage, storage);
+    QFETCH(QString, second);
+    QFETCH(MsgResult, answer);
+    Attachments f(storage);
+    f.seed({"a.pdf", second, "c.pdf"});
+    f.q.Open();
+    const QStringList before = f.rows();
+    f.view.setCurrentItem(f.view.item(1));
+    f.dialogs.queueMessage(answer);
+
+    f.view.DelFile();
+
+    const auto calls = f.dialogs.calls(Kind::Message);
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls[0].title, QString());
+    QCOMPARE(calls[0].text, QStringLiteral("Naozaj zmazať prílohu?"));
+    QCOMPARE(calls[0].icon, MsgIcon::Question);
+    QCOMPARE(calls[0].buttons, MsgButtons::YesNo);
+    const bool deleted = answer == MsgResult::Yes;
+    QCOMPARE(f.rows(), deleted ? f.expectedRows({"a.pdf", "c.pdf"}) : before);
+    const QStringList shown = deleted ? QStringList{"a.pdf", "c.pdf"}
+                                      : QStringList{"a.pdf", second.section(QLatin1Char('|'), 0, 0), "c.pdf"};
+    QCOMPARE(captions(f.view), shown);
+    if (f.folder()) {
+        QCOMPARE(QFileInfo::exists(f.inFolder("b.pdf")), !deleted);
+        QVERIFY(QFileInfo::exists(f.inFolder("a.pdf")));
+        QVERIFY(QFileInfo::exists(f.inFolder("c.pdf")));
+    }
+    QVERIFY(f.q.ApplyUpdates());
+    QCOMPARE(f.written(), f.rows());
+}
+
+void TestDBFileListView::renameChangesThatRowOnly_data()
+{
+    QTest::addColumn<Storage>("storage");
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<bool>("renamed");
+
+    QTest::newRow("database") << Storage::Database << "nova.pdf" << true;
+    QTest::newRow("folder") << Storage::Folder << "nova.pdf" << true;
+    QTest::newRow("folder, name of another file") << Storage::Folder << "c.pdf" << false;
+    QTest::newRow("database, parent folder") << Storage::Database << "../nova.pdf" << false;
+    QTest::newRow("folder, Windows folder") << Storage::Folder << "x\\nova.pdf" << false;
+}
+
+void TestDBFileListView::renameChangesThatRowOnly()
+{
+    QFETCH(Storage, storage);
+    QFETCH(QString, newName);
+    QFETCH(bool, renamed);
+    Attachments f(storage);
+    f.seed({"a.pdf", "b.pdf", "c.pdf"});
+    f.q.Open();
+
+    QVERIFY(editCaption(f.view, 1, newName));
+
+    const QString kept = renamed ? newName : QStringLiteral("b.pdf");
+    QCOMPARE(f.rows(), f.expectedRows({"a.pdf", kept, "c.pdf"}));
+    QCOMPARE(captions(f.view), (QStringList{"a.pdf", kept, "c.pdf"}));
+    QCOMPARE(f.q.ChangeCount(), renamed ? 1 : 0);
+    QCOMPARE(f.dialogs.calls(Kind::Message).size(), renamed ? 0 : 1);
+    if (f.folder()) {
+        QCOMPARE(readFile(f.inFolder(kept)), QByteArray("b.pdf"));
+        QCOMPARE(readFile(f.inFolder("c.pdf")), QByteArray("c.pdf"));
+        QCOMPARE(QDir(f.view.RootDir() + f.view.SubDir()).entryList(QDir::Files).size(), 3);
+    }
+    // The renamed row's file opens under its new name.
+    f.view.OpenFile();
+    QCOMPARE(f.opened, QStringList{f.folder() ? f.inFolder(kept) : f.tempFile(kept)});
+}
+
+void TestDBFileListView::nothingSelectedTouchesNoRow_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("open") << "open";
+    QTest::newRow("save") << "save";
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("rename") << "rename";
+}
+
+void TestDBFileListView::nothingSelectedTouchesNoRow()
+{
+    QFETCH(QString, operation);
+    Attachments f(Storage::Database);
+    f.seed({"a.pdf", "b.pdf"});
+    f.q.Open();
+    f.view.clearSelection();
+    const QStringList before = f.rows();
+
+    if (operation == "open")
+        f.view.OpenFile();
+    else if (operation == "save")
+        f.view.SaveFile();
+    else if (operation == "delete")
+        f.view.DelFile();
+    else
+        QVERIFY(f.view.RenameItemFile());
+
+    QCOMPARE(f.rows(), before);
+    QCOMPARE(f.q.ChangeCount(), 0);
+    QCOMPARE(f.q.RecNo(), 1);
+    QCOMPARE(f.view.count(), 2);
+    QVERIFY(f.opened.isEmpty());
+    QVERIFY(f.dialogs.calls().isEmpty());
+    QVERIFY(QDir(f.temp()).isEmpty());
+}
+
+void TestDBFileListView::readOnly_data()
+{
+    QTest::addColumn<bool>("listReadOnly");
+    QTest::addColumn<bool>("linkReadOnly");
+    QTest::newRow("list") << true << false;
+    QTest::newRow("data link") << false << true;
+}
+
+void TestDBFileListView::readOnly()
+{
+    QFETCH(bool, listReadOnly);
+    QFETCH(bool, linkReadOnly);
+    Attachments f(Storage::Folder);
+    f.seed({"a.pdf", "b.pdf"});
+    f.q.Open();
+    f.view.setReadOnly(listReadOnly);
+    f.view.setLinkReadOnly(linkReadOnly);
+    const QStringList before = f.rows();
+
+    QVERIFY(!f.view.AddFile(f.source(QStringLiteral("c.pdf"), "c")));
+    f.view.DelFile();
+    // Renaming the file without its row would lose the file.
+    QTest::ignoreMessage(QtWarningMsg, "edit: editing failed");
+    QVERIFY(!editCaption(f.view, 0, QStringLiteral("nova.pdf")));
+
+    QCOMPARE(f.rows(), before);
+    QCOMPARE(captions(f.view), (QStringList{"a.pdf", "b.pdf"}));
+    QCOMPARE(QDir(f.view.RootDir() + f.view.SubDir()).entryList(QDir::Files), (QStringList{"a.pdf", "b.pdf"}));
+    QVERIFY(f.dialogs.calls().isEmpty());
+}
+
+void TestDBFileListView::missingColumn_data()
+{
+    QTest::addColumn<QString>("captionField");
+    QTest::addColumn<QString>("fileNameField");
+    QTest::addColumn<QString>("fileField");
+
+    QTest::newRow("caption") << "meno" << "subor" << "";
+    QTest::newRow("file name") << "nazov" << "" << "";
+    QTest::newRow("contents") << "nazov" << "subor" << "obsah";
+}
+
+void TestDBFileListView::missingColumn()
+{
+    QFETCH(QString, captionField);
+    QFETCH(QString, fileNameField);
+    QFETCH(QString, fileField);
+    Attachments f(Storage::Folder);
+    f.seed({"a.pdf"});
+    f.view.CaptionField = captionField;
+    f.view.FileNameField = fileNameField;
+    f.view.FileField = fileField;
+    const QString missing = QStringLiteral("Neexistujúce pole!");
+
+    QCOMPARE(errorOf([&] { f.q.Open(); }), missing);
+    QCOMPARE(f.view.count(), 0);
+    const QString src = f.source(QStringLiteral("b.pdf"), "b");
+    QCOMPARE(errorOf([&] { f.view.AddFile(src); }), missing);
+    QCOMPARE(f.view.count(), 0);
+    QCOMPARE(f.q.RecordCount(), 1);
+    QVERIFY(!QFileInfo::exists(f.inFolder("b.pdf")));
+}
+
+void TestDBFileListView::pendingRowsFollowTheRecord_data()
+{
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+void TestDBFileListView::pendingRowsFollowTheRecord()
+{
+    QFETCH(bool, confirmed);
+    Attachments f(Storage::Folder);
+    f.q.Open();
+    QVERIFY(f.view.AddFile(f.source(QStringLiteral("zmluva.pdf"), "z")));
+    QCOMPARE(f.written(), QStringList());
+
+    // What the record dialog's OK and Cancel do to the attachments query.
+    if (confirmed)
+        QVERIFY(f.q.ApplyUpdates());
+    f.q.Close();
+    QCOMPARE(f.view.count(), 0);
+    f.q.Open();
+
+    const QStringList expected = confirmed ? f.expectedRows({"zmluva.pdf"}) : QStringList();
+    QCOMPARE(f.written(), expected);
+    QCOMPARE(f.rows(), expected);
+    QCOMPARE(f.view.count(), expected.size());
+    QCOMPARE(readFile(f.inFolder("zmluva.pdf")), QByteArray("z"));
+}
+
+void TestDBFileListView::insertBySomeoneElseIsLeftAlone()
+{
+    Attachments f(Storage::Database);
+    f.seed({"a.pdf", "b.pdf"});
+    f.q.Open();
+
+    // The list reloads while the row is being inserted; the insert must survive that.
+    f.q.Append();
+    QCOMPARE(f.q.State(), db::DatasetState::Insert);
+    f.q.FieldByName(QStringLiteral("nazov")).setAsString(QStringLiteral("c.pdf"));
+    f.q.FieldByName(QStringLiteral("subor")).setAsString(QStringLiteral("c.pdf"));
+    f.q.Post();
+
+    QCOMPARE(f.q.RecordCount(), 3);
+    QCOMPARE(captions(f.view), (QStringList{"a.pdf", "b.pdf", "c.pdf"}));
+}
+
+void TestDBFileListView::refusedRowLeavesNoItem()
+{
+    Attachments f(Storage::Database);
+    f.seed({"a.pdf"});
+    f.q.BeforePost = [](Query &q) {
+        if (q.FieldByName(QStringLiteral("nazov")).AsString() == QLatin1String("zly.pdf"))
+            throw EDatabaseError(QStringLiteral("Príloha odmietnutá"));
+    };
+    f.q.Open();
+
+    const QString src = f.source(QStringLiteral("zly.pdf"), "z");
+    QCOMPARE(errorOf([&] { f.view.AddFile(src); }), QStringLiteral("Príloha odmietnutá"));
+    QCOMPARE(captions(f.view), QStringList{"a.pdf"});
+    QCOMPARE(f.rows(), f.expectedRows({"a.pdf"}));
+    QCOMPARE(f.q.State(), db::DatasetState::Browse);
+
+    // The list still hears the dataset afterwards.
+    QVERIFY(f.view.AddFile(f.source(QStringLiteral("dobry.pdf"), "d")));
+    f.q.setRecNo(1);
+    f.q.Edit();
+    f.q.FieldByName(QStringLiteral("nazov")).setAsString(QStringLiteral("prva.pdf"));
+    f.q.Post();
+    QCOMPARE(captions(f.view), (QStringList{"prva.pdf", "dobry.pdf"}));
+}
+
+void TestDBFileListView::sourceGoingAwayDetaches()
+{
+    Attachments f(Storage::Database);
+    f.seed({"a.pdf"});
+    f.q.Open();
+    auto other = std::make_unique<db::DataSource>();
+    other->setDataSet(&f.q);
+    f.view.setDataSource(other.get());
+    QCOMPARE(f.view.count(), 1);
+
+    other.reset();
+    QCOMPARE(f.view.DataSource(), nullptr);
+    QCOMPARE(f.view.count(), 0);
+    f.q.Close();
+    f.q.Open();
+    QCOMPARE(f.view.count(), 0);
+}
+
+QTEST_MAIN(TestDBFileListView)
+#include "tst_dbfilelistview.moc"
