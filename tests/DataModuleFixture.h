@@ -9,7 +9,23 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 #include <memory>
+
+// The engines a test runs on: SQLite always, MariaDB when the test script started a server
+// and put its ODBC connection string (without DATABASE) into KOLVAR_TEST_MARIADB.
+inline QString mariaDbConnection()
+{
+    return qEnvironmentVariable("KOLVAR_TEST_MARIADB");
+}
+
+inline QStringList testEngines()
+{
+    QStringList engines{QStringLiteral("SQLite")};
+    if (!mariaDbConnection().isEmpty())
+        engines << QStringLiteral("MariaDB");
+    return engines;
+}
 
 inline QString readSchemaFile(const QString &name)
 {
@@ -23,19 +39,79 @@ class DataModuleFixture {
 public:
     DataModuleFixture() : scope(&dialogs) {}
 
+    ~DataModuleFixture()
+    {
+        dm.reset();
+        if (!serverDatabase.isEmpty()) {
+            try {
+                db::Connection c;
+                c.ConnectorType = QStringLiteral("ODBC");
+                c.Params = mariaDbConnection().split(QLatin1Char(';'));
+                c.Open();
+                c.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(serverDatabase));
+                c.Close();
+            } catch (...) {
+            }
+        }
+    }
+
     QString folder() const { return dir.path() + QLatin1Char('/'); }
+
+    // The engine of the database createDatabase makes: "SQLite" or "MariaDB".
+    void setEngine(const QString &name) { engine = name; }
+    bool onServer() const { return engine == QLatin1String("MariaDB"); }
+    // The ODBC parameters of this test's own server database.
+    QString serverParams() const { return mariaDbConnection() + QStringLiteral(";DATABASE=") + serverDatabase; }
 
     void writeIni(const QString &text)
     {
         QFile f(folder() + QStringLiteral("kolvar.ini"));
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             qFatal("cannot write the INI file");
-        f.write(text.toUtf8());
+        QString ini = text;
+        if (onServer())
+            ini = QStringLiteral("[Konfiguracia]\nDriver=MySQL\nDatabaza=%1\n").arg(serverParams()) + ini;
+        f.write(ini.toUtf8());
+        iniWritten = true;
     }
 
-    // Kolvar.sdb in the program folder: the schema, the demo code tables and any extra SQL.
+    // A connection of its own to this test's database (another workstation).
+    std::unique_ptr<db::Connection> connect() const
+    {
+        auto c = std::make_unique<db::Connection>();
+        if (onServer()) {
+            c->ConnectorType = QStringLiteral("ODBC");
+            c->Params = serverParams().split(QLatin1Char(';'));
+        } else {
+            c->DatabaseName = folder() + QStringLiteral("Kolvar.sdb");
+        }
+        c->Open();
+        return c;
+    }
+
+    // The database of the program folder (Kolvar.sdb, or a database of its own on the test
+    // server): the schema, the demo code tables and any extra SQL.
     void createDatabase(const QString &extraSql = QString(), bool demo = true)
     {
+        if (onServer()) {
+            serverDatabase = QStringLiteral("kolvar_t_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+            db::Connection c;
+            c.ConnectorType = QStringLiteral("ODBC");
+            c.Params = mariaDbConnection().split(QLatin1Char(';'));
+            c.Open();
+            c.execute(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(serverDatabase));
+            c.execute(QStringLiteral("USE %1").arg(serverDatabase));
+            c.executeScript(readSchemaFile(QStringLiteral("mysql.sql")));
+            if (demo)
+                c.executeScript(readSchemaFile(QStringLiteral("demo.sql")));
+            if (!extraSql.isEmpty())
+                c.executeScript(extraSql);
+            c.SQLTransaction().Commit();
+            c.Close();
+            if (!iniWritten)
+                writeIni(QString());
+            return;
+        }
         db::Connection c;
         c.DatabaseName = folder() + QStringLiteral("Kolvar.sdb");
         c.CreateIfMissing = true;
@@ -63,6 +139,9 @@ public:
     }
 
     QTemporaryDir dir;
+    QString engine = QStringLiteral("SQLite");
+    QString serverDatabase;
+    bool iniWritten = false;
     widgets::ScriptedDialogService dialogs;
     widgets::DialogServiceScope scope;
     std::unique_ptr<TDMR> dm;

@@ -116,6 +116,9 @@ public:
     bool IsCurrentZaznam();
     void DeleteZaznam();
     bool ApplyIfActive(db::Query &dataSet);
+    // A new record refused because another workstation took its number in the meantime: gives it
+    // the next free number (its waiting attachment rows follow) and posts it again.
+    void RenumberNewRecord();
 
     // Change log and control code.
     void LogZmena(qint16 akcia, const QString &poznamka);

@@ -310,6 +310,36 @@ void TDMR::DeleteZaznam()
     }
 }
 
+void TDMR::RenumberNewRecord()
+{
+    if (QKolvar.UpdateStatus() != db::Query::RowUpdateStatus::Inserted)
+        return;
+    db::Field &id = QKolvar.FieldByName(QStringLiteral("id_posty"));
+    const QString oldId = QKolvar.postedValue(id.Index()).toString();
+    QKolvar.Edit();
+    const qint16 office = qint16(QKolvar.FieldByName(QStringLiteral("c_podatelne")).AsInteger());
+    const int cPosty = NextCPosty(office);
+    const QString newId =
+        ZnakPodatelne(office) + QLatin1Char('-') + QStringLiteral("%1").arg(cPosty, 6, 10, QLatin1Char('0')) + QLatin1Char('-');
+    QKolvar.FieldByName(QStringLiteral("c_posty")).setAsInteger(cPosty);
+    id.setAsString(newId);
+    if (QKolvarPrilohy.Active()) {
+        QKolvarPrilohy.DisableControls();
+        for (QKolvarPrilohy.First(); !QKolvarPrilohy.Eof(); QKolvarPrilohy.Next()) {
+            db::Field &attachmentId = QKolvarPrilohy.FieldByName(QStringLiteral("id_posty"));
+            if (QKolvarPrilohy.UpdateStatus() == db::Query::RowUpdateStatus::Inserted && attachmentId.AsString() == oldId) {
+                QKolvarPrilohy.Edit();
+                attachmentId.setAsString(newId);
+                QKolvarPrilohy.Post();
+            }
+        }
+        if (QKolvarPrilohy.ParamByName(QStringLiteral("id_posty")).AsString() == oldId)
+            QKolvarPrilohy.ParamByName(QStringLiteral("id_posty")).setAsString(newId);
+        QKolvarPrilohy.EnableControls();
+    }
+    QKolvar.Post();
+}
+
 // Dossiers.
 
 void TDMR::QRSpisyNewRecord(db::Query &q)

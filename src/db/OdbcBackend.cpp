@@ -1,119 +1,408 @@
-// ODBC through Qt SQL's QODBC driver, for the shared database servers.
+// ODBC through the driver manager's C API, for the shared database servers.
+//
+// Qt's own ODBC driver is not used: in Qt 6.4 it sends bound texts to some drivers with a
+// trailing NUL (an equality on a bound text then finds nothing) and trusts the length a driver
+// reports before reading a text, which MariaDB's driver gets wrong for accented letters, so
+// texts came back cut short. Here texts go with explicit lengths and are read in pieces until
+// the driver says there is no more. MySQL and MariaDB get them as UTF-8 (their driver's
+// UTF-16 conversion adds a NUL to some texts); other engines as UTF-16.
 #include "db/Connection.h"
+#include "db/SqlParams.h"
 
 #include "util/DateUtil.h"
 #include "util/Errors.h"
 
-#include <QAtomicInt>
 #include <QDateTime>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlIndex>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <cstring>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+#include <sql.h>
+#include <sqlext.h>
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "ODBC wide characters must be UTF-16");
 
 namespace db {
 
 namespace {
 
-int nativeCodeOf(const QSqlError &e)
+const SQLWCHAR *wide(const QString &text)
 {
-    // QODBC reports the native codes of all diagnostic records separated by ";".
-    const QString code = e.nativeErrorCode();
-    bool ok = false;
-    const int n = code.section(QLatin1Char(';'), 0, 0).trimmed().toInt(&ok);
-    return ok ? n : 0;
+    return reinterpret_cast<const SQLWCHAR *>(text.utf16());
 }
 
-QString sqlStateOf(const QSqlError &e)
+QString fromWide(const SQLWCHAR *text, qsizetype length)
 {
-    // The driver text carries "[SQLSTATE]"-style prefixes only sometimes; keep what is there.
-    const QString text = e.driverText() + QLatin1Char(' ') + e.databaseText();
-    const int i = int(text.indexOf(QLatin1String("SQLSTATE")));
-    return i >= 0 ? text.mid(i + 9, 5) : QString();
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(text), length);
 }
 
-[[noreturn]] void throwError(const QSqlError &e, const QString &fallback = QString())
+bool succeeded(SQLRETURN rc)
 {
-    QString text = e.databaseText().trimmed();
-    if (text.isEmpty())
-        text = e.driverText().trimmed();
-    if (text.isEmpty())
-        text = fallback;
-    throw EDatabaseError(withoutPasswords(text), nativeCodeOf(e), sqlStateOf(e));
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
 }
 
-FieldKind kindOfField(const QSqlField &f)
+// The diagnostic records of a handle: their texts, the first native code and SQLSTATE.
+[[noreturn]] void throwDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle, const QString &fallback)
 {
-    switch (f.metaType().id()) {
-    case QMetaType::Bool: return FieldKind::Boolean;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Char:
-    case QMetaType::UChar: return FieldKind::Integer;
-    case QMetaType::Double:
-    case QMetaType::Float: return FieldKind::Float;
-    case QMetaType::QDate: return FieldKind::Date;
-    case QMetaType::QDateTime:
-    case QMetaType::QTime: return FieldKind::DateTime;
-    case QMetaType::QByteArray: return FieldKind::Blob;
+    QStringList texts;
+    int native = 0;
+    QString state;
+    for (SQLSMALLINT i = 1; i <= 10; ++i) {
+        SQLWCHAR sqlState[6] = {};
+        SQLINTEGER nativeError = 0;
+        SQLWCHAR message[1024] = {};
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc = SQLGetDiagRecW(handleType, handle, i, sqlState, &nativeError, message,
+                                            SQLSMALLINT(sizeof message / sizeof message[0]), &length);
+        if (!succeeded(rc))
+            break;
+        if (i == 1) {
+            native = int(nativeError);
+            state = fromWide(sqlState, 5);
+        }
+        texts << fromWide(message, std::min<qsizetype>(length, qsizetype(sizeof message / sizeof message[0]) - 1));
+    }
+    const QString text = texts.isEmpty() ? fallback : texts.join(QStringLiteral("; "));
+    throw EDatabaseError(withoutPasswords(text), native, state);
+}
+
+FieldKind kindOfSqlType(SQLSMALLINT type, SQLULEN size)
+{
+    switch (type) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+        return (size == 0 || size > 8000) ? FieldKind::Memo : FieldKind::String;
+    case SQL_LONGVARCHAR:
+    case SQL_WLONGVARCHAR:
+        return FieldKind::Memo;
+    case SQL_BIT:
+        return FieldKind::Boolean;
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+        return FieldKind::Integer;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+        return FieldKind::Float;
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+        return FieldKind::Date;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+        return FieldKind::DateTime;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return FieldKind::Blob;
     default:
-        // Long texts (TEXT, MEMO, CLOB) come as texts without a useful length.
-        return (f.length() <= 0 || f.length() > 8000) ? FieldKind::Memo : FieldKind::String;
+        return FieldKind::String;
     }
 }
 
-// Texts are bound as UTF-8 bytes: Qt's ODBC driver sends a bound QString to some drivers with a
-// trailing NUL, which makes an equality on a bound text find nothing.
-QVariant bindable(const QVariant &v)
+// One statement handle.
+class Statement {
+public:
+    explicit Statement(SQLHDBC dbc, bool utf8Texts = false) : m_utf8Texts(utf8Texts)
+    {
+        if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &m_stmt)))
+            throwDiagnostics(SQL_HANDLE_DBC, dbc, QStringLiteral("Príkaz databázy nie je možné pripraviť"));
+    }
+    ~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    SQLHSTMT get() const { return m_stmt; }
+    bool utf8Texts() const { return m_utf8Texts; }
+    void check(SQLRETURN rc) const
+    {
+        if (!succeeded(rc) && rc != SQL_NO_DATA)
+            throwDiagnostics(SQL_HANDLE_STMT, m_stmt, QStringLiteral("Chyba databázy"));
+    }
+
+    // Prepares, binds and runs; returns false when the statement touched no row (SQL_NO_DATA).
+    bool run(const QString &sql, const std::vector<QVariant> &params)
+    {
+        check(SQLPrepareW(m_stmt, const_cast<SQLWCHAR *>(wide(sql)), SQL_NTS));
+        m_buffers.clear();
+        m_buffers.resize(params.size());
+        for (std::size_t i = 0; i < params.size(); ++i)
+            bind(SQLUSMALLINT(i + 1), params[i], m_buffers[i]);
+        const SQLRETURN rc = SQLExecute(m_stmt);
+        check(rc);
+        return rc != SQL_NO_DATA;
+    }
+
+private:
+    struct Buffer {
+        QByteArray data;
+        SQLLEN indicator = 0;
+    };
+
+    void bind(SQLUSMALLINT index, const QVariant &v, Buffer &b)
+    {
+        SQLSMALLINT cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR, digits = 0;
+        SQLULEN size = 1;
+        if (!v.isValid() || v.isNull()) {
+            b.data = QByteArray(2, '\0');
+            b.indicator = SQL_NULL_DATA;
+            cType = SQL_C_CHAR;
+            sqlType = SQL_VARCHAR;
+        } else {
+            switch (v.metaType().id()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Long:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong: {
+                const qint64 n = v.toLongLong();
+                b.data = QByteArray(reinterpret_cast<const char *>(&n), sizeof n);
+                cType = SQL_C_SBIGINT;
+                sqlType = SQL_BIGINT;
+                size = 19;
+                break;
+            }
+            case QMetaType::Double:
+            case QMetaType::Float: {
+                const double d = v.toDouble();
+                b.data = QByteArray(reinterpret_cast<const char *>(&d), sizeof d);
+                cType = SQL_C_DOUBLE;
+                sqlType = SQL_DOUBLE;
+                size = 15;
+                break;
+            }
+            case QMetaType::QDate: {
+                const QDate d = v.toDate();
+                SQL_DATE_STRUCT s{SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day())};
+                b.data = QByteArray(reinterpret_cast<const char *>(&s), sizeof s);
+                cType = SQL_C_TYPE_DATE;
+                sqlType = SQL_TYPE_DATE;
+                size = 10;
+                break;
+            }
+            case QMetaType::QDateTime: {
+                const QDateTime dt = v.toDateTime();
+                const QDate d = dt.date();
+                const QTime t = dt.time();
+                SQL_TIMESTAMP_STRUCT s{SQLSMALLINT(d.year()),   SQLUSMALLINT(d.month()),  SQLUSMALLINT(d.day()),
+                                       SQLUSMALLINT(t.hour()),  SQLUSMALLINT(t.minute()), SQLUSMALLINT(t.second()),
+                                       SQLUINTEGER(t.msec()) * 1000000u};
+                b.data = QByteArray(reinterpret_cast<const char *>(&s), sizeof s);
+                cType = SQL_C_TYPE_TIMESTAMP;
+                sqlType = SQL_TYPE_TIMESTAMP;
+                size = 23;
+                digits = 3;
+                break;
+            }
+            case QMetaType::QByteArray:
+                b.data = v.toByteArray();
+                cType = SQL_C_BINARY;
+                sqlType = SQL_LONGVARBINARY;
+                size = SQLULEN(std::max<qsizetype>(1, b.data.size()));
+                break;
+            default: {
+                const QString text = v.toString();
+                if (m_utf8Texts) {
+                    b.data = text.toUtf8();
+                    cType = SQL_C_CHAR;
+                    sqlType = b.data.size() > 8000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
+                    size = SQLULEN(std::max<qsizetype>(1, b.data.size()));
+                } else {
+                    b.data = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+                    sqlType = text.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+                    size = SQLULEN(std::max<qsizetype>(1, text.size()));
+                }
+                break;
+            }
+            }
+            b.indicator = SQLLEN(b.data.size());
+        }
+        if (b.data.isEmpty())
+            b.data = QByteArray(2, '\0');  // a valid pointer for an empty text or blob
+        check(SQLBindParameter(m_stmt, index, SQL_PARAM_INPUT, cType, sqlType, size, digits, b.data.data(),
+                               SQLLEN(b.data.size()), &b.indicator));
+    }
+
+    SQLHSTMT m_stmt = SQL_NULL_HSTMT;
+    bool m_utf8Texts;
+    std::vector<Buffer> m_buffers;
+};
+
+// Reads one column of the current row into the packed row.
+void putColumn(RowBuilder &out, const Statement &st, SQLUSMALLINT col, FieldKind kind)
 {
-    if (!v.isValid() || v.isNull())
-        return v;
-    if (v.metaType().id() == QMetaType::QString)
-        return QVariant(v.toString().toUtf8());
-    return v;
+    SQLHSTMT s = st.get();
+    SQLLEN indicator = 0;
+    switch (kind) {
+    case FieldKind::Integer:
+    case FieldKind::Boolean: {
+        SQLBIGINT n = 0;
+        st.check(SQLGetData(s, col, SQL_C_SBIGINT, &n, sizeof n, &indicator));
+        indicator == SQL_NULL_DATA ? out.putNull() : out.putInt(n);
+        return;
+    }
+    case FieldKind::Float: {
+        double d = 0;
+        st.check(SQLGetData(s, col, SQL_C_DOUBLE, &d, sizeof d, &indicator));
+        indicator == SQL_NULL_DATA ? out.putNull() : out.putFloat(d);
+        return;
+    }
+    case FieldKind::Date:
+    case FieldKind::DateTime: {
+        SQL_TIMESTAMP_STRUCT t{};
+        st.check(SQLGetData(s, col, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &indicator));
+        if (indicator == SQL_NULL_DATA) {
+            out.putNull();
+            return;
+        }
+        const QDate date = t.year == 0 ? util::dayZero() : QDate(t.year, t.month, t.day);
+        const QTime time(t.hour, t.minute, t.second, int(t.fraction / 1000000u));
+        out.putFloat(util::toDayCount(QDateTime(date, kind == FieldKind::Date ? QTime(0, 0) : time)));
+        return;
+    }
+    case FieldKind::Blob: {
+        QByteArray bytes;
+        char chunk[16384];
+        for (;;) {
+            const SQLRETURN rc = SQLGetData(s, col, SQL_C_BINARY, chunk, sizeof chunk, &indicator);
+            if (rc == SQL_NO_DATA)
+                break;
+            st.check(rc);
+            if (indicator == SQL_NULL_DATA) {
+                out.putNull();
+                return;
+            }
+            const bool more = rc == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator > SQLLEN(sizeof chunk));
+            bytes.append(chunk, more ? qsizetype(sizeof chunk) : qsizetype(indicator));
+            if (!more)
+                break;
+        }
+        out.putBlob(bytes.constData(), std::size_t(bytes.size()));
+        return;
+    }
+    default: {
+        // Texts in pieces; the terminating NUL, not the reported length, tells how much came.
+        if (st.utf8Texts()) {
+            QByteArray utf8;
+            char chunk[8192];
+            for (;;) {
+                const SQLRETURN rc = SQLGetData(s, col, SQL_C_CHAR, chunk, sizeof chunk, &indicator);
+                if (rc == SQL_NO_DATA)
+                    break;
+                st.check(rc);
+                if (indicator == SQL_NULL_DATA) {
+                    out.putNull();
+                    return;
+                }
+                utf8.append(chunk, qsizetype(strnlen(chunk, sizeof chunk - 1)));
+                if (rc == SQL_SUCCESS)
+                    break;
+            }
+            out.putText(utf8.constData(), std::size_t(utf8.size()));
+            return;
+        }
+        QString text;
+        SQLWCHAR chunk[2048];
+        for (;;) {
+            const SQLRETURN rc = SQLGetData(s, col, SQL_C_WCHAR, chunk, sizeof chunk, &indicator);
+            if (rc == SQL_NO_DATA)
+                break;
+            st.check(rc);
+            if (indicator == SQL_NULL_DATA) {
+                out.putNull();
+                return;
+            }
+            qsizetype n = 0;
+            const qsizetype room = qsizetype(sizeof chunk / sizeof chunk[0]) - 1;
+            while (n < room && chunk[n] != 0)
+                ++n;
+            text += fromWide(chunk, n);
+            if (rc == SQL_SUCCESS)
+                break;
+        }
+        const QByteArray utf8 = text.toUtf8();
+        out.putText(utf8.constData(), std::size_t(utf8.size()));
+        return;
+    }
+    }
+}
+
+std::vector<ColumnInfo> describeColumns(const Statement &st)
+{
+    SQLSMALLINT count = 0;
+    st.check(SQLNumResultCols(st.get(), &count));
+    std::vector<ColumnInfo> cols(static_cast<std::size_t>(count));
+    for (SQLSMALLINT i = 0; i < count; ++i) {
+        SQLWCHAR name[256] = {};
+        SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        st.check(SQLDescribeColW(st.get(), SQLUSMALLINT(i + 1), name, 256, &nameLength, &type, &size, &digits, &nullable));
+        ColumnInfo &c = cols[std::size_t(i)];
+        c.name = fromWide(name, std::min<qsizetype>(nameLength, 255));
+        c.kind = kindOfSqlType(type, size);
+        c.notNull = nullable == SQL_NO_NULLS;
+    }
+    return cols;
 }
 
 class OdbcBackend final : public Backend {
 public:
-    explicit OdbcBackend(const Connection &c) : m_params(c.Params), m_charset(c.CharSet)
-    {
-        static QAtomicInt counter;
-        m_name = QStringLiteral("kolvar-odbc-%1").arg(counter.fetchAndAddRelaxed(1));
-    }
+    explicit OdbcBackend(const Connection &c) : m_connectionString(c.Params.join(QLatin1Char(';'))) {}
     ~OdbcBackend() override { close(); }
 
     void open() override
     {
-        if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")))
-            throw EDatabaseError(QStringLiteral("Ovládač ODBC nie je nainštalovaný"));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
-        db.setDatabaseName(m_params.join(QLatin1Char(';')));
-        if (!db.open()) {
-            const QSqlError e = db.lastError();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_name);
-            throwError(e, QStringLiteral("Databázu nie je možné otvoriť"));
+        if (!succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env)))
+            throw EDatabaseError(QStringLiteral("Správca ovládačov ODBC nie je dostupný"));
+        SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        if (!succeeded(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc))) {
+            close();
+            throw EDatabaseError(QStringLiteral("Pripojenie ODBC nie je možné vytvoriť"));
+        }
+        SQLSMALLINT outLength = 0;
+        const SQLRETURN rc = SQLDriverConnectW(m_dbc, nullptr, const_cast<SQLWCHAR *>(wide(m_connectionString)), SQL_NTS,
+                                               nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT);
+        if (!succeeded(rc)) {
+            try {
+                throwDiagnostics(SQL_HANDLE_DBC, m_dbc, QStringLiteral("Databázu nie je možné otvoriť"));
+            } catch (...) {
+                close();
+                throw;
+            }
         }
         m_open = true;
+        SQLWCHAR name[128] = {};
+        SQLSMALLINT length = 0;
+        if (succeeded(SQLGetInfoW(m_dbc, SQL_DBMS_NAME, name, sizeof name, &length))) {
+            const QString dbms = fromWide(name, std::min<qsizetype>(length / qsizetype(sizeof(SQLWCHAR)), 127));
+            m_utf8Texts = dbms.contains(QLatin1String("MySQL"), Qt::CaseInsensitive)
+                          || dbms.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
+        }
     }
 
     void close() override
     {
-        if (!m_open)
-            return;
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            db.close();
+        if (m_dbc) {
+            if (m_open)
+                SQLDisconnect(m_dbc);
+            SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+            m_dbc = SQL_NULL_HDBC;
         }
-        QSqlDatabase::removeDatabase(m_name);
+        if (m_env) {
+            SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+            m_env = SQL_NULL_HENV;
+        }
         m_open = false;
         m_inTransaction = false;
     }
@@ -122,99 +411,71 @@ public:
 
     int execute(const QString &sql, const std::vector<QVariant> &params) override
     {
-        QSqlQuery q(database());
-        run(q, sql, params);
-        return q.numRowsAffected();
+        Statement st(m_dbc, m_utf8Texts);
+        if (!st.run(sql, params))
+            return 0;
+        SQLLEN rows = 0;
+        SQLRowCount(st.get(), &rows);
+        return rows < 0 ? 0 : int(rows);
     }
 
     void select(const QString &sql, const std::vector<QVariant> &params, ResultSink &sink) override
     {
-        QSqlQuery q(database());
-        q.setForwardOnly(true);
-        run(q, sql, params);
-        const QSqlRecord rec = q.record();
-        const int n = rec.count();
-        std::vector<ColumnInfo> cols(static_cast<std::size_t>(n));
-        std::vector<FieldKind> kinds(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            const QSqlField f = rec.field(i);
-            cols[std::size_t(i)].name = f.name();
-            cols[std::size_t(i)].kind = kinds[std::size_t(i)] = kindOfField(f);
-            cols[std::size_t(i)].table = f.tableName();
-            cols[std::size_t(i)].notNull = f.requiredStatus() == QSqlField::Required;
-        }
+        Statement st(m_dbc, m_utf8Texts);
+        st.run(sql, params);
+        const std::vector<ColumnInfo> cols = describeColumns(st);
         sink.columns(cols);
         RowBuilder &b = sink.rowBuilder();
-        while (q.next()) {
+        for (;;) {
+            const SQLRETURN rc = SQLFetch(st.get());
+            if (rc == SQL_NO_DATA)
+                break;
+            st.check(rc);
             b.clear();
-            for (int i = 0; i < n; ++i) {
-                QVariant v = q.value(i);
-                if (kinds[std::size_t(i)] == FieldKind::Date && v.metaType().id() == QMetaType::QDate)
-                    v = QDateTime(v.toDate(), QTime(0, 0));
-                else if (kinds[std::size_t(i)] == FieldKind::DateTime && v.metaType().id() == QMetaType::QTime)
-                    v = QDateTime(util::dayZero(), v.toTime());
-                else if (isTextKind(kinds[std::size_t(i)]) && v.metaType().id() == QMetaType::QByteArray)
-                    v = QString::fromUtf8(v.toByteArray());
-                b.putValue(v, kinds[std::size_t(i)]);
-            }
+            for (std::size_t i = 0; i < cols.size(); ++i)
+                putColumn(b, st, SQLUSMALLINT(i + 1), cols[i].kind);
             sink.rowDone();
         }
-        if (q.lastError().isValid())
-            throwError(q.lastError());
     }
 
     void executeScript(const QString &script) override
     {
-        for (const QString &statement : script.split(QLatin1Char(';'))) {
-            if (!statement.trimmed().isEmpty())
-                execute(statement, {});
-        }
+        for (const QString &statement : splitSqlScript(script))
+            execute(statement, {});
     }
 
     TableInfo tableInfo(const QString &table) override
     {
         TableInfo info;
-        QSqlDatabase db = database();
-        const QSqlRecord rec = db.record(table);
-        info.exists = !rec.isEmpty();
-        for (int i = 0; i < rec.count(); ++i) {
-            info.columns << rec.fieldName(i);
-            if (rec.field(i).requiredStatus() == QSqlField::Required)
-                info.notNull << rec.fieldName(i);
+        std::vector<ColumnInfo> cols;
+        try {
+            Statement st(m_dbc, m_utf8Texts);
+            st.run(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(table), {});
+            cols = describeColumns(st);
+        } catch (const EDatabaseError &) {
+            return info;
         }
-        const QSqlIndex pk = db.primaryIndex(table);
-        for (int i = 0; i < pk.count(); ++i)
-            info.primaryKey << pk.fieldName(i);
-        if (pk.count() == 1 && rec.field(pk.fieldName(0)).isAutoValue())
-            info.autoKey = pk.fieldName(0);
+        info.exists = true;
+        for (const ColumnInfo &c : cols) {
+            info.columns << c.name;
+            if (c.notNull)
+                info.notNull << c.name;
+        }
+        info.primaryKey = primaryKeyOf(table, info);
+        // The server numbers a single integer key itself (AUTO_INCREMENT, IDENTITY).
+        if (info.primaryKey.size() == 1)
+            info.autoKey = autoNumbered(table, info.primaryKey.first()) ? info.primaryKey.first() : QString();
         return info;
     }
 
     void begin() override
     {
-        if (!database().transaction())
-            throwError(database().lastError());
+        setAutoCommit(false);
         m_inTransaction = true;
     }
 
-    void commit() override
-    {
-        if (!m_inTransaction)
-            return;
-        m_inTransaction = false;
-        if (!database().commit())
-            throwError(database().lastError());
-    }
-
-    void rollback() override
-    {
-        if (!m_inTransaction)
-            return;
-        m_inTransaction = false;
-        if (!database().rollback())
-            throwError(database().lastError());
-    }
-
+    void commit() override { endTransaction(SQL_COMMIT); }
+    void rollback() override { endTransaction(SQL_ROLLBACK); }
     bool inTransaction() const override { return m_inTransaction; }
     bool reportsMatchedRows() const override { return false; }
 
@@ -222,34 +483,143 @@ public:
     {
         // MySQL and MariaDB first, then the SQL Server and Access form.
         for (const char *sql : {"SELECT LAST_INSERT_ID()", "SELECT @@IDENTITY"}) {
-            QSqlQuery q(database());
-            if (q.exec(QString::fromLatin1(sql)) && q.next())
-                return q.value(0).toLongLong();
+            struct One : ResultSink {
+                std::vector<QVariant> values;
+                RowBuilder b;
+                void columns(const std::vector<ColumnInfo> &) override {}
+                RowBuilder &rowBuilder() override { return b; }
+                void rowDone() override
+                {
+                    const std::string &bytes = b.bytes();
+                    values.push_back(cellValue(PackedRow{reinterpret_cast<const std::uint8_t *>(bytes.data()),
+                                                         std::uint32_t(bytes.size())},
+                                               0, FieldKind::Integer));
+                }
+            } one;
+            try {
+                select(QString::fromLatin1(sql), {}, one);
+            } catch (const EDatabaseError &) {
+                continue;
+            }
+            if (!one.values.empty())
+                return one.values.front().toLongLong();
         }
         return 0;
     }
 
 private:
-    QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
-
-    void run(QSqlQuery &q, const QString &sql, const std::vector<QVariant> &params)
+    void setAutoCommit(bool on)
     {
-        if (params.empty()) {
-            if (!q.exec(sql))
-                throwError(q.lastError());
-            return;
-        }
-        if (!q.prepare(sql))
-            throwError(q.lastError());
-        for (const QVariant &v : params)
-            q.addBindValue(bindable(v));
-        if (!q.exec())
-            throwError(q.lastError());
+        const SQLRETURN rc = SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
+                                               reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF),
+                                               SQL_IS_UINTEGER);
+        if (!succeeded(rc))
+            throwDiagnostics(SQL_HANDLE_DBC, m_dbc, QStringLiteral("Transakciu nie je možné začať"));
     }
 
-    QStringList m_params;
-    QString m_charset;
-    QString m_name;
+    void endTransaction(SQLSMALLINT how)
+    {
+        if (!m_inTransaction)
+            return;
+        m_inTransaction = false;
+        const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_dbc, how);
+        if (!succeeded(rc))
+            throwDiagnostics(SQL_HANDLE_DBC, m_dbc, QStringLiteral("Transakciu nie je možné ukončiť"));
+        setAutoCommit(true);
+    }
+
+    // Single-column text results of a catalogue query, or nothing when the engine has no such view.
+    QStringList textColumn(const QString &sql, const QString &table)
+    {
+        struct Texts : ResultSink {
+            QStringList values;
+            RowBuilder b;
+            void columns(const std::vector<ColumnInfo> &) override {}
+            RowBuilder &rowBuilder() override { return b; }
+            void rowDone() override
+            {
+                const std::string &bytes = b.bytes();
+                values << cellValue(PackedRow{reinterpret_cast<const std::uint8_t *>(bytes.data()), std::uint32_t(bytes.size())},
+                                    0, FieldKind::String)
+                              .toString();
+            }
+        } texts;
+        try {
+            select(sql, {QVariant(table)}, texts);
+        } catch (const EDatabaseError &) {
+            return {};
+        }
+        return texts.values;
+    }
+
+    static QString spelledAs(const TableInfo &info, const QString &name)
+    {
+        for (const QString &c : info.columns) {
+            if (c.compare(name, Qt::CaseInsensitive) == 0)
+                return c;
+        }
+        return name;
+    }
+
+    QStringList primaryKeyOf(const QString &table, const TableInfo &info)
+    {
+        // MySQL and MariaDB: the current database's catalogue.
+        QStringList keys = textColumn(QStringLiteral("SELECT column_name FROM information_schema.key_column_usage "
+                                                     "WHERE table_schema=DATABASE() AND table_name=? AND constraint_name='PRIMARY' "
+                                                     "ORDER BY ordinal_position"),
+                                      table);
+        if (keys.isEmpty()) {
+            // Any other driver: the ODBC catalogue function.
+            try {
+                Statement st(m_dbc, m_utf8Texts);
+                st.check(SQLPrimaryKeysW(st.get(), nullptr, 0, nullptr, 0, const_cast<SQLWCHAR *>(wide(table)), SQL_NTS));
+                std::vector<std::pair<int, QString>> found;
+                while (succeeded(SQLFetch(st.get()))) {
+                    SQLWCHAR name[256] = {};
+                    SQLLEN nameLength = 0;
+                    SQLSMALLINT seq = 0;
+                    SQLLEN seqLength = 0;
+                    SQLGetData(st.get(), 4, SQL_C_WCHAR, name, sizeof name, &nameLength);
+                    SQLGetData(st.get(), 5, SQL_C_SSHORT, &seq, sizeof seq, &seqLength);
+                    qsizetype n = 0;
+                    while (n < 255 && name[n])
+                        ++n;
+                    found.emplace_back(seq, fromWide(name, n));
+                }
+                std::sort(found.begin(), found.end());
+                for (const auto &k : found)
+                    keys << k.second;
+            } catch (const EDatabaseError &) {
+            }
+        }
+        for (QString &k : keys)
+            k = spelledAs(info, k);
+        return keys;
+    }
+
+    bool autoNumbered(const QString &table, const QString &column)
+    {
+        const QStringList extra = textColumn(QStringLiteral("SELECT extra FROM information_schema.columns WHERE "
+                                                            "table_schema=DATABASE() AND table_name=? AND column_name='%1'")
+                                                 .arg(QString(column).replace(QLatin1Char('\''), QStringLiteral("''"))),
+                                             table);
+        if (!extra.isEmpty())
+            return extra.first().contains(QLatin1String("auto_increment"), Qt::CaseInsensitive);
+        try {
+            Statement st(m_dbc, m_utf8Texts);
+            st.run(QStringLiteral("SELECT %1 FROM %2 WHERE 1=0").arg(column, table), {});
+            SQLLEN autoUnique = SQL_FALSE;
+            st.check(SQLColAttributeW(st.get(), 1, SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0, nullptr, &autoUnique));
+            return autoUnique == SQL_TRUE;
+        } catch (const EDatabaseError &) {
+            return false;
+        }
+    }
+
+    QString m_connectionString;
+    bool m_utf8Texts = false;
+    SQLHENV m_env = SQL_NULL_HENV;
+    SQLHDBC m_dbc = SQL_NULL_HDBC;
     bool m_open = false;
     bool m_inTransaction = false;
 };

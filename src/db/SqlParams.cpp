@@ -140,6 +140,59 @@ QString firstTableName(const QString &sql)
     return table;
 }
 
+QStringList splitSqlScript(const QString &script)
+{
+    QStringList statements;
+    QString current;
+    const int n = int(script.size());
+    int i = 0;
+    auto flush = [&] {
+        if (!current.trimmed().isEmpty())
+            statements << current.trimmed();
+        current.clear();
+    };
+    while (i < n) {
+        const QChar c = script.at(i);
+        if (c == QLatin1Char('-') && i + 1 < n && script.at(i + 1) == QLatin1Char('-')) {
+            const int j = int(script.indexOf(QLatin1Char('\n'), i));
+            i = j < 0 ? n : j + 1;
+            current += QLatin1Char('\n');
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && script.at(i + 1) == QLatin1Char('*')) {
+            const int j = int(script.indexOf(QLatin1String("*/"), i + 2));
+            i = j < 0 ? n : j + 2;
+            current += QLatin1Char(' ');
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            int j = i + 1;
+            while (j < n) {
+                if (script.at(j) == c) {
+                    if (j + 1 < n && script.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            current += script.mid(i, j + 1 - i);
+            i = j + 1;
+            continue;
+        }
+        if (c == QLatin1Char(';')) {
+            flush();
+            ++i;
+            continue;
+        }
+        current += c;
+        ++i;
+    }
+    flush();
+    return statements;
+}
+
 QString quotedSqlText(const QString &text)
 {
     QString out = text;

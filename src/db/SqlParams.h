@@ -21,6 +21,9 @@ QStringList distinctParamNames(const QString &sql);
 // The table a statement reads first: the name after the first FROM at the top level.
 QString firstTableName(const QString &sql);
 
+// The statements of a script, split at ";" outside quotes and comments; comments removed.
+QStringList splitSqlScript(const QString &script);
+
 // A text as an SQL literal: in apostrophes, inner apostrophes doubled.
 QString quotedSqlText(const QString &text);
 

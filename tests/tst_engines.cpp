@@ -1,0 +1,325 @@
+// Behaviour that depends on the database engine, on SQLite and on the MariaDB server
+// (through ODBC) when the test script started one: one data row per engine.
+#include "DataModuleFixture.h"
+
+#include "util/Errors.h"
+
+#include <QTest>
+
+using widgets::MsgResult;
+
+namespace {
+
+const QDateTime Now2024(QDate(2024, 3, 5), QTime(12, 30, 15));
+
+struct Workstation {
+    explicit Workstation(DataModuleFixture &f, const QString &user = QStringLiteral("novak"))
+    {
+        TDMRSetup setup;
+        setup.programFolder = f.folder();
+        setup.iniFileName = QStringLiteral("kolvar.ini");
+        setup.logonName = user;
+        setup.commonAppDataFolder = f.dir.path();
+        setup.formats = platform::FormatSettings::slovak();
+        dm = std::make_unique<TDMR>(setup);
+        if (dm->ConnectionFailed)
+            qFatal("the data module could not connect");
+        dm->Now = [] { return Now2024; };
+        dm->SetPodatelna(1);
+        dm->QRPodatelne.Open();
+        dm->QKolvar.Open();
+    }
+    db::Field &field(const char *name) const { return dm->QKolvar.FieldByName(QString::fromLatin1(name)); }
+    std::unique_ptr<TDMR> dm;
+};
+
+}  // namespace
+
+class TestEngines : public QObject {
+    Q_OBJECT
+
+    void engineRows()
+    {
+        QTest::addColumn<QString>("engine");
+        for (const QString &e : testEngines())
+            QTest::newRow(qPrintable(e)) << e;
+    }
+
+    // A fresh database on the engine of the current data row and a data module on it.
+    std::unique_ptr<DataModuleFixture> fixture(const QString &extraSql = QString())
+    {
+        QFETCH(QString, engine);
+        auto f = std::make_unique<DataModuleFixture>();
+        f->setEngine(engine);
+        f->createDatabase(extraSql);
+        f->writeIni(QStringLiteral("[Zaznamy]\nZmena=2\nKontrolnyKod=1\n[Prilohy]\nAdresar=Databaza\n"));
+        return f;
+    }
+
+    static int count(TDMR &dm, const QString &sql) { return dm.QueryInt(sql); }
+
+private slots:
+    void initTestCase()
+    {
+        // Said once in the output, so a reader of the run knows what was covered.
+        qInfo("Database engines tested: %s", qPrintable(testEngines().join(QStringLiteral(", "))));
+    }
+
+    void datesAreFoundBySqlDateLiterals_data() { engineRows(); }
+    void datesAreFoundBySqlDateLiterals()
+    {
+        auto f = fixture();
+        Workstation w(*f);
+        w.dm->QKolvar.Append();
+        w.field("d_vystav").setAsString(QStringLiteral("29.2.2024"));
+        w.field("d_vybav").setAsString(QStringLiteral("4.3.2024"));
+        w.dm->QKolvar.Post();
+        TDMR &dm = *w.dm;
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from Kolvar where d_posty=") + dm.SQLDate(QDate(2024, 3, 5))), 1);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from Kolvar where d_vystav=") + dm.SQLDateText(QStringLiteral("29.2.2024"))), 1);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from Kolvar where d_vybav<") + dm.SQLDate(QDate(2024, 3, 4))), 0);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from Kolvar where d_vybav<=") + dm.SQLDate(QDate(2024, 3, 4))), 1);
+        // Read back with the time of the change to the second.
+        dm.QKolvar.Close();
+        dm.QKolvar.Open();
+        QCOMPARE(w.field("d_zmeny").AsDateTime(), QDateTime(QDate(2024, 3, 5), QTime(12, 30, 15, 500)));
+        QCOMPARE(w.field("d_vystav").AsString(), QStringLiteral("29.2.2024"));
+    }
+
+    void rowLimit_data() { engineRows(); }
+    void rowLimit()
+    {
+        auto f = fixture();
+        Workstation w(*f);
+        for (const char *sender : {"Mesto", "Obec", "Kraj", "Obec"}) {
+            w.dm->QKolvar.Append();
+            w.field("odosielatel").setAsString(QString::fromUtf8(sender));
+            w.dm->QKolvar.Post();
+        }
+        db::Query q(&w.dm->DBR);
+        q.setSQLText(w.dm->LimitSQL(QStringLiteral("select distinct odosielatel from Kolvar where odosielatel like 'O%' or odosielatel like 'M%'"), 1));
+        q.Open();
+        QCOMPARE(q.RecordCount(), 1);
+        q.Close();
+        q.setSQLText(w.dm->LimitSQL(QStringLiteral("select distinct odosielatel from Kolvar"), 10));
+        q.Open();
+        QCOMPARE(q.RecordCount(), 3);
+    }
+
+    void numbering_data() { engineRows(); }
+    void numbering()
+    {
+        auto f = fixture(QStringLiteral("INSERT INTO Kolvar (c_podatelne, c_posty, id_posty) VALUES (1, 240016, 'A-240016-');"
+                                        "INSERT INTO Kolvar (c_podatelne, c_posty, id_posty) VALUES (1, 239999, 'A-239999-');"
+                                        "INSERT INTO Kolvar (c_podatelne, c_posty, id_posty) VALUES (2, 240050, 'B-240050-');"));
+        Workstation w(*f);
+        QCOMPARE(w.dm->NextCPosty(1), 240017);
+        QCOMPARE(w.dm->NextCPosty(2), 240051);
+        QCOMPARE(w.dm->NextCPosty(3), 240001);
+        w.dm->QKolvar.Append();
+        QCOMPARE(w.field("id_posty").AsString(), QStringLiteral("A-240017-"));
+    }
+
+    void changeLogAndControlCode_data() { engineRows(); }
+    void changeLogAndControlCode()
+    {
+        auto f = fixture();
+        Workstation w(*f);
+        TDMR &dm = *w.dm;
+        dm.QKolvar.Append();
+        w.field("typ_posty1").setAsString(QStringLiteral("D"));
+        w.field("odosielatel").setAsString(QStringLiteral("-"));
+        w.field("adresat").setAsString(QStringLiteral("-"));
+        dm.QKolvar.Post();
+        const QString id = w.field("id_posty").AsString();
+        dm.QKolvar.Edit();
+        w.field("odosielatel").setAsString(QStringLiteral("Ústredie práce, sociálnych vecí"));
+        w.field("adresat").setAsString(QStringLiteral("Odbor sociálnych vecí"));
+        w.field("komu_pridel").setAsString(QStringLiteral("Odbor sociálnych vecí"));
+        w.field("hodnota").setAsFloat(1234.56);
+        w.field("vec").setAsString(QStringLiteral("Žiadosť o 'príspevok' "));
+        dm.QKolvar.Post();
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny where id_posty='%1' and akcia=0").arg(id)), 1);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny where id_posty='%1' and akcia=2").arg(id)), 1);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny where id_posty='%1'").arg(id)), 2);
+
+        // Another workstation reads the record back: the seal holds.
+        Workstation other(*f, QStringLiteral("kovacova"));
+        QVERIFY(other.dm->QKolvar.Locate(QStringLiteral("id_posty"), {id}));
+        QVERIFY(other.dm->KontrolnyKodOK());
+        other.dm->QKolvarZmeny.Open();
+        QCOMPARE(other.dm->QKolvarZmeny.RecordCount(), 2);
+        QCOMPARE(other.dm->QKolvarZmeny.FieldByName(QStringLiteral("nazov")).AsString(), QStringLiteral("Zaevidovanie"));
+
+        // A change made outside the program is detected.
+        auto outside = f->connect();
+        outside->execute(QStringLiteral("UPDATE Kolvar SET hodnota=1234.57 WHERE id_posty=?"), {id});
+        outside->SQLTransaction().Commit();
+        other.dm->QKolvar.Close();
+        other.dm->QKolvar.Open();
+        QVERIFY(other.dm->QKolvar.Locate(QStringLiteral("id_posty"), {id}));
+        QVERIFY(!other.dm->KontrolnyKodOK());
+    }
+
+    void textRoundTrip_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("text");
+        const QStringList texts = {QStringLiteral("Žiadosť o predĺženie lehoty"), QStringLiteral("ĽŠČŤŽÝÁÍÉ ľščťžýáíéúäôňŕĺ"),
+                                   QStringLiteral("O'Brien's 'office'"), QStringLiteral("trailing blank "),
+                                   QStringLiteral("a"),
+                                   // A driver once reported this one's length short and it came back cut.
+                                   QStringLiteral("Ústredie práce, sociálnych vecí")};
+        for (const QString &e : testEngines()) {
+            for (const QString &t : texts)
+                QTest::newRow(qPrintable(e + QStringLiteral(": ") + t)) << e << t;
+        }
+    }
+    void textRoundTrip()
+    {
+        QFETCH(QString, text);
+        auto f = fixture();
+        Workstation w(*f);
+        w.dm->QKolvar.Append();
+        w.field("vec").setAsString(text);
+        w.dm->QKolvar.Post();
+        db::Query q(&w.dm->DBR);
+        // A bound text finds the row by equality, and what is stored is exactly the text.
+        q.setSQLText(QStringLiteral("select vec, hex(vec) as bajty from Kolvar where vec=:vec"));
+        q.ParamByName(QStringLiteral("vec")).setAsString(text);
+        q.Open();
+        QCOMPARE(q.RecordCount(), 1);
+        QCOMPARE(q.FieldByName(QStringLiteral("vec")).AsString(), text);
+        QCOMPARE(q.FieldByName(QStringLiteral("bajty")).AsString().toUpper(), QString::fromLatin1(text.toUtf8().toHex().toUpper()));
+    }
+
+    void boundTextCarriesNoTrailingNul_data() { engineRows(); }
+    void boundTextCarriesNoTrailingNul()
+    {
+        auto f = fixture();
+        Workstation w(*f);
+        db::Query q(&w.dm->DBR);
+        q.setSQLText(QStringLiteral("select hex(:a) as h"));
+        q.ParamByName(QStringLiteral("a")).setAsString(QStringLiteral("a"));
+        q.Open();
+        QCOMPARE(q.Fields(0).AsString().toUpper(), QStringLiteral("61"));
+    }
+
+    void blobs_data() { engineRows(); }
+    void blobs()
+    {
+        auto f = fixture();
+        Workstation w(*f);
+        QByteArray bytes(70000, '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 7 % 256);
+        const QString source = f->dir.filePath(QStringLiteral("príloha.pdf"));
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        TDMR &dm = *w.dm;
+        dm.QKolvar.Append();
+        dm.QKolvarPrilohy.Open();
+        dm.QKolvarPrilohy.Append();
+        dm.QKolvarPrilohy.FieldByName(QStringLiteral("nazov")).setAsString(QStringLiteral("príloha.pdf"));
+        dm.QKolvarPrilohy.FieldByName(QStringLiteral("data")).LoadFromFile(source);
+        dm.QKolvarPrilohy.Post();
+        dm.QKolvar.Post();
+        dm.QKolvarPrilohy.Close();
+        dm.QKolvarPrilohy.Open();
+        QCOMPARE(dm.QKolvarPrilohy.RecordCount(), 1);
+        const QString copy = f->dir.filePath(QStringLiteral("kópia.pdf"));
+        dm.QKolvarPrilohy.FieldByName(QStringLiteral("data")).SaveToFile(copy);
+        QFile file(copy);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        // A row the database numbered can be changed and deleted at once.
+        dm.QKolvarPrilohy.Edit();
+        dm.QKolvarPrilohy.FieldByName(QStringLiteral("poznamka")).setAsString(QStringLiteral("podpísaná"));
+        dm.QKolvarPrilohy.Post();
+        QVERIFY(dm.QKolvarPrilohy.ApplyUpdates());
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarPrilohy where poznamka='podpísaná'")), 1);
+    }
+
+    void duplicateMessages_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("dossier");
+        for (const QString &e : testEngines()) {
+            QTest::newRow(qPrintable(e + QStringLiteral(": record"))) << e << false;
+            QTest::newRow(qPrintable(e + QStringLiteral(": dossier"))) << e << true;
+        }
+    }
+    void duplicateMessages()
+    {
+        QFETCH(bool, dossier);
+        auto f = fixture(QStringLiteral("INSERT INTO Kolvar (c_podatelne, c_posty, id_posty) VALUES (9, 1, 'A-240001-');"
+                                        "INSERT INTO RSpisy (c_podatelne, id_spisu) VALUES (1, 'A-240001-');"));
+        Workstation w(*f);
+        f->dialogs.queueMessage(MsgResult::Ok);
+        if (dossier) {
+            w.dm->QRSpisy.Open();
+            w.dm->QRSpisy.Append();
+            w.dm->QRSpisy.FieldByName(QStringLiteral("c_podatelne")).setAsInteger(1);
+            w.dm->QRSpisy.FieldByName(QStringLiteral("id_spisu")).setAsString(QStringLiteral("A-240001-"));
+            w.dm->QRSpisy.Post();
+        } else {
+            w.dm->QKolvar.Append();  // office 1 has no record this year: the taken number A-240001-
+            w.dm->QKolvar.Post();
+        }
+        QVERIFY2(f->dialogs.scriptProblems().isEmpty(), qPrintable(f->dialogs.scriptProblems()));
+        const auto call = f->dialogs.calls().last();
+        QCOMPARE(call.text, dossier ? QStringLiteral("Spis s rovnakým číslom už existuje!")
+                                    : QStringLiteral("Registratúrny záznam s rovnakým číslom už existuje!"));
+        QCOMPARE(call.title, dossier ? QStringLiteral("Duplicitný spis") : QStringLiteral("Duplicitný registratúrny záznam"));
+    }
+
+    void twoWorkstationsAtOnce_data() { engineRows(); }
+    void twoWorkstationsAtOnce()
+    {
+        auto f = fixture();
+        Workstation first(*f, QStringLiteral("novak"));
+        Workstation second(*f, QStringLiteral("kovacova"));
+        // Both start a record of office 1 at the same moment and compute the same number.
+        for (Workstation *w : {&first, &second}) {
+            w->dm->QKolvar.Append();
+            w->field("typ_posty1").setAsString(QStringLiteral("D"));
+            w->field("odosielatel").setAsString(QStringLiteral("Odosielateľ ") + w->dm->Uzivatel.Meno);
+            w->field("adresat").setAsString(QStringLiteral("Sekretariát primátora"));
+            w->field("komu_pridel").setAsString(QStringLiteral("Ekonomický odbor"));
+            w->dm->QKolvarPrilohy.Open();
+            w->dm->QKolvarPrilohy.Append();
+            w->dm->QKolvarPrilohy.FieldByName(QStringLiteral("nazov")).setAsString(w->dm->Uzivatel.Meno + QStringLiteral(".pdf"));
+            w->dm->QKolvarPrilohy.FieldByName(QStringLiteral("subor")).setAsString(w->dm->Uzivatel.Meno + QStringLiteral(".pdf"));
+            w->dm->QKolvarPrilohy.Post();
+        }
+        QCOMPARE(first.field("id_posty").AsString(), second.field("id_posty").AsString());
+        first.dm->QKolvar.Post();
+        f->dialogs.queueMessage(MsgResult::Ok);
+        second.dm->QKolvar.Post();
+        QCOMPARE(f->dialogs.calls().last().text, QStringLiteral("Registratúrny záznam s rovnakým číslom už existuje!"));
+
+        TDMR &dm = *first.dm;
+        // Nothing of the refused record was written.
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from Kolvar")), 1);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny")), 1);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarPrilohy")), 1);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from Kolvar where kto_zapis='kovacova'")), 0);
+
+        // Given a fresh number, it goes in whole: its row, one log row and its attachment.
+        second.dm->RenumberNewRecord();
+        QCOMPARE(second.field("id_posty").AsString(), QStringLiteral("A-240002-"));
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from Kolvar")), 2);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny where id_posty='A-240002-' and akcia=2")), 1);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny")), 2);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarPrilohy where id_posty='A-240002-' and nazov='kovacova.pdf'")), 1);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarPrilohy")), 2);
+        QCOMPARE(second.dm->QKolvar.ChangeCount() + second.dm->QKolvarZmeny.ChangeCount() + second.dm->QKolvarPrilohy.ChangeCount(), 0);
+        QVERIFY(second.dm->KontrolnyKodOK());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngines)
+#include "tst_engines.moc"
