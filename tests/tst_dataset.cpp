@@ -653,6 +653,15 @@ private slots:
         QVERIFY(link.events.isEmpty());
         q.EnableControls();
         QCOMPARE(link.events, QStringList{QStringLiteral("dataset")});
+        // Nothing happened while disabled: nothing to redraw.
+        link.events.clear();
+        q.DisableControls();
+        q.EnableControls();
+        QVERIFY(link.events.isEmpty());
+        // A disabled source looks closed to its controls.
+        ds.Enabled = false;
+        QVERIFY(!link.Active());
+        ds.Enabled = true;
 
         // A source that does not auto-edit refuses to start an edit for its controls.
         ds.AutoEdit = false;

@@ -31,7 +31,7 @@ Query *DataLink::dataSet() const
 bool DataLink::Active() const
 {
     const Query *q = dataSet();
-    return q && q->Active();
+    return q && q->Active() && m_source->Enabled;
 }
 
 bool DataLink::Edit()
@@ -104,7 +104,7 @@ void DataSource::notify(DataEvent event, Field *field, int first, int count)
             continue;
         const bool structural = event == DataEvent::ActiveChanged || event == DataEvent::RowsAboutToBeInserted
                                 || event == DataEvent::RowsInserted || event == DataEvent::RowsAboutToBeRemoved
-                                || event == DataEvent::RowsRemoved;
+                                || event == DataEvent::RowsRemoved || event == DataEvent::UpdateRecord;
         if (disabled && link->VisualControl && !structural)
             continue;
         switch (event) {
@@ -117,6 +117,7 @@ void DataSource::notify(DataEvent event, Field *field, int first, int count)
         case DataEvent::RowsInserted: link->RowsInserted(); break;
         case DataEvent::RowsAboutToBeRemoved: link->RowsAboutToBeRemoved(first, count); break;
         case DataEvent::RowsRemoved: link->RowsRemoved(); break;
+        case DataEvent::UpdateRecord: link->UpdateData(); break;
         }
     }
     if (disabled)

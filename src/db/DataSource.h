@@ -22,6 +22,7 @@ enum class DataEvent {
     RowsInserted,
     RowsAboutToBeRemoved,
     RowsRemoved,
+    UpdateRecord,    // the row is about to be posted: controls write what the user typed
 };
 
 // A control's connection to a data source. Override the notifications you need.
@@ -52,6 +53,8 @@ protected:
     // field is null when the whole row changed.
     virtual void RecordChanged(Field *field);
     virtual void StateChanged() {}
+    // Write a value the user typed but the control has not handed to its field yet.
+    virtual void UpdateData() {}
     // Rows [first, first + count) of the visible rows, 0-based.
     virtual void RowsAboutToBeInserted(int /*first*/, int /*count*/) {}
     virtual void RowsInserted() {}

@@ -493,8 +493,8 @@ void Query::beginInsertNew(bool append)
     // Defaults set by OnNewRecord do not make the row "modified" on their own.
     m_modified = false;
     notify(DataEvent::StateChanged);
-    if (old != m_cur)
-        notify(DataEvent::Scrolled, nullptr, m_cur - old);
+    // The current record is a new one even when its position stayed.
+    notify(DataEvent::Scrolled, nullptr, m_cur - old);
     notify(DataEvent::RecordChanged);
     if (AfterInsert)
         AfterInsert(*this);
@@ -542,6 +542,7 @@ void Query::Post()
     checkActive();
     if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
         return;
+    notify(DataEvent::UpdateRecord);
     if (BeforePost)
         BeforePost(*this);
     for (const auto &f : m_fields) {
@@ -591,11 +592,12 @@ void Query::Cancel()
             m_rows.erase(m_rows.begin() + pos);
         }
         m_insertId = 0;
-        notifyStructural(DataEvent::RowsRemoved, pos, 1);
         const int n = RecordCount();
         m_cur = n == 0 ? -1 : std::min(pos, n - 1);
         m_bof = n == 0;
         m_eof = n == 0;
+        notifyStructural(DataEvent::RowsRemoved, pos, 1);
+        notify(DataEvent::Scrolled, nullptr, 0);
     }
     notify(DataEvent::StateChanged);
     notify(DataEvent::RecordChanged);
@@ -635,11 +637,11 @@ void Query::Delete()
         m_deleted.push_back(row);
         m_pending.push_back({UpdateKind::Delete, row.id});
     }
-    notifyStructural(DataEvent::RowsRemoved, pos, 1);
     const int n = RecordCount();
     m_cur = n == 0 ? -1 : std::min(pos, n - 1);
     m_bof = n == 0;
     m_eof = n == 0;
+    notifyStructural(DataEvent::RowsRemoved, pos, 1);
     notify(DataEvent::Scrolled, nullptr, 0);
     if (AfterDelete)
         AfterDelete(*this);
@@ -648,6 +650,7 @@ void Query::Delete()
 void Query::CheckBrowseMode()
 {
     if (m_state == DatasetState::Edit || m_state == DatasetState::Insert) {
+        notify(DataEvent::UpdateRecord);
         if (m_modified)
             Post();
         else
@@ -973,12 +976,16 @@ void Query::EnableControls()
 {
     if (m_disableCount == 0)
         return;
-    if (--m_disableCount == 0)
+    if (--m_disableCount == 0 && m_changedWhileDisabled) {
+        m_changedWhileDisabled = false;
         notify(DataEvent::DataSetChanged);
+    }
 }
 
 void Query::notify(DataEvent event, Field *field, int first, int count)
 {
+    if (m_disableCount > 0 && event != DataEvent::UpdateRecord)
+        m_changedWhileDisabled = true;
     const auto sources = m_sources;
     for (DataSource *s : sources)
         s->notify(event, field, first, count);

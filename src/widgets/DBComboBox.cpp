@@ -1,0 +1,271 @@
+#include "widgets/DBComboBox.h"
+
+#include "db/Field.h"
+#include "util/Errors.h"
+
+#include <QCollator>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+#include <QValidator>
+#include <algorithm>
+
+namespace widgets {
+
+namespace {
+
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+}  // namespace
+
+DBComboBox::DBComboBox(QWidget *parent) : QComboBox(parent)
+{
+    m_link.readText = [this] { return currentText(); };
+    m_link.showText = [this](const QString &text) { showFieldText(text); };
+    m_link.activeChanged = [this] { update(); };
+    setComboStyle(ComboStyle::DropDown);
+    connect(this, &QComboBox::activated, this, &DBComboBox::userChanged);
+    connect(model(), &QAbstractItemModel::rowsAboutToBeInserted, this, [this] {
+        if (!m_sorting)
+            m_textBeforeInsert = currentText();
+    });
+    connect(model(), &QAbstractItemModel::rowsInserted, this, &DBComboBox::itemsInserted);
+}
+
+DBComboBox::~DBComboBox()
+{
+    m_link.showText = nullptr;
+    m_link.activeChanged = nullptr;
+    m_link.setDataSource(nullptr);
+}
+
+void DBComboBox::setDataSource(db::DataSource *source)
+{
+    m_link.setDataSource(source);
+}
+
+void DBComboBox::setDataField(const QString &fieldName)
+{
+    m_link.setFieldName(fieldName);
+}
+
+void DBComboBox::setComboStyle(ComboStyle style)
+{
+    m_style = style;
+    const QString text = currentText();
+    setEditable(style == ComboStyle::DropDown);
+    if (QLineEdit *edit = lineEdit()) {
+        // Typed text is the value; it never becomes an item by itself.
+        setInsertPolicy(QComboBox::NoInsert);
+        connect(edit, &QLineEdit::textEdited, this, &DBComboBox::userChanged, Qt::UniqueConnection);
+        applyCharCase();
+    }
+    if (m_link.dataSource())
+        m_link.reset();
+    else
+        showFieldText(text);
+}
+
+void DBComboBox::setSorted(bool sorted)
+{
+    m_sorted = sorted;
+    if (sorted)
+        sortItems();
+}
+
+void DBComboBox::setCharCase(CharCase charCase)
+{
+    m_charCase = charCase;
+    applyCharCase();
+}
+
+void DBComboBox::applyCharCase()
+{
+    if (!lineEdit())
+        return;
+    if (m_charCase == CharCase::Upper) {
+        setValidator(new UpperCaseValidator(this));
+        if (currentText() != currentText().toUpper())
+            setEditText(currentText().toUpper());
+    } else {
+        setValidator(nullptr);
+    }
+}
+
+void DBComboBox::setItems(const QStringList &list)
+{
+    const QString text = currentText();
+    {
+        QSignalBlocker block(this);
+        clear();
+        addItems(list);
+    }
+    if (m_link.dataSource() && !m_link.isModified())
+        m_link.reset();
+    else
+        showFieldText(text);
+}
+
+QStringList DBComboBox::items() const
+{
+    QStringList out;
+    for (int i = 0; i < count(); ++i)
+        out << itemText(i);
+    return out;
+}
+
+void DBComboBox::showFieldText(const QString &text)
+{
+    const int index = findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (isEditable()) {
+        // Choosing the matching item (or none) first keeps the list's highlight in step.
+        if (index != currentIndex())
+            setCurrentIndex(index);
+        if (currentText() != text)
+            setEditText(text);
+    } else {
+        setCurrentIndex(index);
+    }
+}
+
+void DBComboBox::itemsInserted()
+{
+    if (m_sorting)
+        return;
+    if (m_sorted)
+        sortItems();
+    // Adding items to an empty list selects the first one; the text stays what it was (a bound
+    // combo shows its field).
+    if (m_link.dataSource() && !m_link.isModified())
+        m_link.reset();
+    else if (currentText() != m_textBeforeInsert)
+        showFieldText(m_textBeforeInsert);
+}
+
+void DBComboBox::sortItems()
+{
+    auto *items = qobject_cast<QStandardItemModel *>(model());
+    if (!items || m_sorting || items->rowCount() < 2)
+        return;
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    auto less = [&](const QStandardItem *a, const QStandardItem *b) {
+        return collator.compare(a->text(), b->text()) < 0;
+    };
+    const int n = items->rowCount();
+    QList<QStandardItem *> rows;
+    for (int i = 0; i < n; ++i)
+        rows << items->item(i);
+    if (std::is_sorted(rows.begin(), rows.end(), less))
+        return;
+
+    const QString text = currentText();
+    m_sorting = true;
+    {
+        QSignalBlocker block(this);
+        // Moving the items keeps the rows, so the view and the current index see data changes only.
+        for (int i = 0; i < n; ++i)
+            rows[i] = items->takeItem(i);
+        std::stable_sort(rows.begin(), rows.end(), less);
+        for (int i = 0; i < n; ++i)
+            items->setItem(i, rows[i]);
+        showFieldText(text);
+    }
+    m_sorting = false;
+}
+
+void DBComboBox::userChanged()
+{
+    if (m_link.dataSource()) {
+        if (!m_link.editing() && !m_link.edit()) {
+            m_link.reset();
+            return;
+        }
+        m_link.setModified();
+    }
+    emit changed();
+    // A choice from the list is complete as it is.
+    if (m_style == ComboStyle::DropDownList)
+        m_link.updateRecord();
+}
+
+void DBComboBox::showPopup()
+{
+    if (OnDropDown) {
+        const QString text = currentText();
+        try {
+            OnDropDown(*this);
+        } catch (const EKolvarError &e) {
+            showEditError(e.message());
+        } catch (const std::exception &e) {
+            showEditError(QString::fromUtf8(e.what()));
+        }
+        // Refilling the items must not take away what the user typed.
+        if (isEditable()) {
+            QSignalBlocker block(this);
+            showFieldText(text);
+        }
+    }
+    QComboBox::showPopup();
+}
+
+void DBComboBox::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_link.dataSource()) {
+        QComboBox::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (m_link.isModified()) {
+            m_link.reset();
+            if (lineEdit())
+                lineEdit()->selectAll();
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_link.updateRecord();
+        break;
+    default:
+        if (isEditable() && isTextEditingKey(event) && !m_link.edit()) {
+            event->accept();
+            return;
+        }
+        break;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+void DBComboBox::focusOutEvent(QFocusEvent *event)
+{
+    QComboBox::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        m_link.updateRecord();
+}
+
+void DBComboBox::paintEvent(QPaintEvent *event)
+{
+    QComboBox::paintEvent(event);
+    if (m_link.dataSource() && !m_link.Active()) {
+        QPainter painter(this);
+        QColor veil = palette().color(QPalette::Window);
+        veil.setAlpha(140);
+        painter.fillRect(rect(), veil);
+    }
+}
+
+}  // namespace widgets

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "widgets/DBEdit.h"
+
+#include <QDate>
+
+namespace widgets {
+
+// A masked date edit: two digits, the date separator, two digits, the separator, a fixed "20"
+// and the last two digits of the year ("dd.mm.20yy" with the day and month in the order of the
+// locale's short date format). Positions not typed show "_"; the edit text keeps the literals
+// and holds a blank for every position not typed, so an empty edit reads "  .  .20  ".
+// Unbound it serves filter panels; bound to a date field it writes the typed date, and an
+// edit left blank clears the field.
+class DBDateEdit : public DBEdit {
+    Q_OBJECT
+
+public:
+    explicit DBDateEdit(QWidget *parent = nullptr);
+
+    // Ten characters, literals kept, a blank for every position not typed.
+    QString editText() const;
+    // Every position typed.
+    bool isComplete() const;
+    // Nothing typed.
+    bool isBlank() const;
+    // The typed date; invalid when incomplete or not a date.
+    QDate date() const;
+    // Shows a date (a bound field is not written by this). An invalid date empties the edit;
+    // a year outside 2000-2099 cannot be shown and leaves the year blank.
+    void setDate(const QDate &date);
+    // Back to the blank mask.
+    void clearDate() { clear(); }
+
+protected:
+    QString fieldText(const db::Field &field) const override;
+    QString textForField() const override;
+    void showFieldText(const QString &text) override;
+
+private:
+    QString textOf(const QDate &date) const;
+    bool dayFirst() const;
+};
+
+}  // namespace widgets

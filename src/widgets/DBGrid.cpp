@@ -1,0 +1,389 @@
+#include "widgets/DBGrid.h"
+
+#include "db/DatasetModel.h"
+#include "db/Field.h"
+#include "db/Query.h"
+#include "util/Errors.h"
+#include "widgets/DBEdit.h"
+#include "widgets/DialogService.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
+#include <QStyledItemDelegate>
+#include <algorithm>
+
+namespace widgets {
+
+namespace {
+
+bool isEditing(const db::Query *q)
+{
+    return q && (q->State() == db::DatasetState::Edit || q->State() == db::DatasetState::Insert);
+}
+
+// Edits every cell as text (in the locale's formats, as the cell shows it) and lets the grid's
+// hook colour each cell.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    explicit GridDelegate(DBGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        return editor;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->setText(index.data(Qt::DisplayRole).toString());
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        if (!line) {
+            QStyledItemDelegate::setModelData(editor, model, index);
+            return;
+        }
+        // An untouched editor must not put the row into edit mode.
+        if (line->isModified())
+            model->setData(index, line->text(), Qt::EditRole);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QPalette::ColorGroup group = !(option->state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (option->state & QStyle::State_Active) ? QPalette::Active
+                                                                                    : QPalette::Inactive;
+        CellStyle style;
+        style.selected = option->state & QStyle::State_Selected;
+        if (style.selected) {
+            style.background = option->palette.color(group, QPalette::Highlight);
+            style.foreground = option->palette.color(group, QPalette::HighlightedText);
+        } else {
+            const QColor alternate = m_grid->alternateRowColor();
+            style.background = alternate.isValid() && index.row() % 2 == 1 ? alternate
+                                                                           : option->palette.color(group, QPalette::Base);
+            style.foreground = option->palette.color(group, QPalette::Text);
+        }
+        style.font = option->font;
+        m_grid->styleCell(index, style);
+        option->font = style.font;
+        option->fontMetrics = QFontMetrics(style.font);
+        if (style.selected) {
+            option->palette.setColor(QPalette::Highlight, style.background);
+            option->palette.setColor(QPalette::HighlightedText, style.foreground);
+        } else {
+            option->backgroundBrush = style.background;
+            option->palette.setColor(QPalette::Text, style.foreground);
+        }
+    }
+
+private:
+    DBGrid *m_grid;
+};
+
+}  // namespace
+
+DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new db::DatasetModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new GridDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setAlternatingRowColors(false);  // the delegate paints the alternate colour
+    horizontalHeader()->setStretchLastSection(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    updateEditing();
+
+    connect(m_model, &db::DatasetModel::currentRowChanged, this, &DBGrid::followDataSet);
+    connect(m_model, &db::DatasetModel::editFailed, this, [this](const QString &message) {
+        showEditError(message);
+        followDataSet(m_model->currentRow());
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::layoutColumns);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int section, int, int newSize) { sectionResizedByUser(section, newSize); });
+}
+
+DBGrid::~DBGrid()
+{
+    m_model->disconnect(this);
+    m_model->setDataSource(nullptr);
+}
+
+void DBGrid::setDataSource(db::DataSource *source)
+{
+    m_model->setDataSource(source);
+}
+
+db::DataSource *DBGrid::dataSource() const
+{
+    return m_model->dataSource();
+}
+
+db::Query *DBGrid::dataSet() const
+{
+    return m_model->dataSet();
+}
+
+void DBGrid::setColumns(const QList<DBGridColumn> &columns)
+{
+    m_columns = columns;
+    QStringList names, titles;
+    for (const DBGridColumn &c : columns) {
+        names << c.fieldName;
+        titles << c.title;
+    }
+    m_model->setColumns(names, titles);
+    layoutColumns();
+}
+
+void DBGrid::setAlternateRowColor(const QColor &color)
+{
+    m_alternateColor = color;
+    viewport()->update();
+}
+
+void DBGrid::setDrawCellHook(DrawCellHook hook)
+{
+    m_drawCell = std::move(hook);
+    viewport()->update();
+}
+
+void DBGrid::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    updateEditing();
+}
+
+void DBGrid::setAllowEdit(bool allow)
+{
+    m_allowEdit = allow;
+    updateEditing();
+}
+
+void DBGrid::setAllowInsert(bool allow)
+{
+    m_allowInsert = allow;
+}
+
+void DBGrid::setAllowDelete(bool allow)
+{
+    m_allowDelete = allow;
+}
+
+bool DBGrid::booleanCheckBoxes() const
+{
+    return m_model->booleanCheckBoxes();
+}
+
+void DBGrid::setBooleanCheckBoxes(bool on)
+{
+    m_model->setBooleanCheckBoxes(on);
+}
+
+void DBGrid::updateEditing()
+{
+    setEditTriggers(canEdit() ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                              : QAbstractItemView::NoEditTriggers);
+    m_model->setReadOnly(!canEdit());
+}
+
+bool DBGrid::canInsert() const
+{
+    const db::Query *q = dataSet();
+    return !m_readOnly && m_allowInsert && q && q->Active();
+}
+
+bool DBGrid::canDelete() const
+{
+    const db::Query *q = dataSet();
+    return !m_readOnly && m_allowDelete && q && q->Active();
+}
+
+void DBGrid::styleCell(const QModelIndex &index, CellStyle &style) const
+{
+    db::Query *q = dataSet();
+    if (!m_drawCell || !q || !q->Active())
+        return;
+    // Painting must go on whatever the hook does; an error box per painted cell would be worse.
+    try {
+        m_drawCell(index.row(), m_model->fieldAt(index.column()), *q, style);
+    } catch (const std::exception &e) {
+        qWarning("DBGrid %s: cell drawing failed: %s", qPrintable(objectName()), e.what());
+    }
+}
+
+bool DBGrid::runAction(const std::function<void()> &action)
+{
+    QString message;
+    try {
+        action();
+        return true;
+    } catch (const EKolvarError &e) {
+        message = e.message();
+    } catch (const std::exception &e) {
+        message = QString::fromUtf8(e.what());
+    }
+    showEditError(message);
+    followDataSet(m_model->currentRow());
+    return false;
+}
+
+bool DBGrid::deleteCurrentRow()
+{
+    db::Query *q = dataSet();
+    if (!canDelete() || q->RecordCount() == 0)
+        return false;
+    if (DialogService::instance().messageBox(QStringLiteral("Kolvar"), QStringLiteral("Zmazať záznam?"),
+                                             MsgIcon::Question, MsgButtons::YesNo)
+        != MsgResult::Yes)
+        return false;
+    return runAction([q] { q->Delete(); });
+}
+
+void DBGrid::keyPressEvent(QKeyEvent *event)
+{
+    db::Query *q = dataSet();
+    if (q && q->Active()) {
+        const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+        switch (event->key()) {
+        case Qt::Key_Delete:
+            if (mods == Qt::ControlModifier) {
+                deleteCurrentRow();
+                event->accept();
+                return;
+            }
+            break;
+        case Qt::Key_Insert:
+            if (mods == Qt::NoModifier && canInsert()) {
+                runAction([q] { q->Insert(); });
+                event->accept();
+                return;
+            }
+            break;
+        case Qt::Key_Down:
+            if (mods == Qt::NoModifier && canInsert()) {
+                const int n = q->RecordCount();
+                if (n == 0 || q->currentRow() == n - 1) {
+                    // An untouched new row is already the one to fill in.
+                    if (!(q->State() == db::DatasetState::Insert && !q->Modified()))
+                        runAction([q] { q->Append(); });
+                    event->accept();
+                    return;
+                }
+            }
+            break;
+        case Qt::Key_Escape:
+            if (isEditing(q)) {
+                runAction([q] { q->Cancel(); });
+                event->accept();
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DBGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    emit rowDoubleClicked(indexAt(event->position().toPoint()).row());
+}
+
+void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // The base class commits an open editor to the row being left.
+    QTableView::currentChanged(current, previous);
+    if (m_following || m_model->isHandlingNotification() || !current.isValid())
+        return;
+    db::Query *q = dataSet();
+    if (!q || !q->Active() || current.row() == q->currentRow())
+        return;
+    const db::Query::Bookmark target = q->bookmarkAt(current.row());
+    runAction([q, target] {
+        // Posts the row being left (or drops an untouched new one, which may shift the rows).
+        q->CheckBrowseMode();
+        if (q->BookmarkValid(target))
+            q->GotoBookmark(target);
+    });
+    // A refused post keeps the dataset on its row; show that row.
+    followDataSet(m_model->currentRow());
+}
+
+void DBGrid::followDataSet(int row)
+{
+    if (row < 0 || row >= m_model->rowCount() || m_model->columnCount() == 0)
+        return;
+    const QModelIndex cur = currentIndex();
+    if (cur.isValid() && cur.row() == row)
+        return;
+    const int column = cur.isValid() ? std::min(cur.column(), m_model->columnCount() - 1) : 0;
+    const QModelIndex target = m_model->index(row, std::max(column, 0));
+    QScopedValueRollback<bool> guard(m_following, true);
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+    scrollTo(target);
+}
+
+bool DBGrid::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Resize)
+        layoutColumns();
+    return QTableView::viewportEvent(event);
+}
+
+void DBGrid::layoutColumns()
+{
+    if (m_columns.isEmpty() || m_layingOut)
+        return;
+    QScopedValueRollback<bool> guard(m_layingOut, true);
+    const int n = std::min(int(m_columns.size()), m_model->columnCount());
+    int fixedTotal = 0;
+    int fills = 0;
+    for (int i = 0; i < n; ++i) {
+        if (m_columns[i].fixed)
+            fixedTotal += m_columns[i].width;
+        else
+            ++fills;
+    }
+    const int rest = viewport()->width() - fixedTotal;
+    int share = fills ? rest / fills : 0;
+    int extra = fills ? rest - share * fills : 0;
+    if (share < minimumFillWidth) {
+        share = minimumFillWidth;
+        extra = 0;
+    }
+    QHeaderView *header = horizontalHeader();
+    for (int i = 0; i < n; ++i) {
+        int width = m_columns[i].width;
+        if (!m_columns[i].fixed) {
+            width = share + (extra > 0 ? 1 : 0);
+            --extra;
+        }
+        header->resizeSection(i, width);
+    }
+}
+
+void DBGrid::sectionResizedByUser(int section, int newSize)
+{
+    if (m_layingOut || section < 0 || section >= m_columns.size() || !m_columns[section].fixed)
+        return;
+    // A fixed column the user widened keeps its new width; the filling ones make room.
+    m_columns[section].width = newSize;
+    QMetaObject::invokeMethod(this, &DBGrid::layoutColumns, Qt::QueuedConnection);
+}
+
+}  // namespace widgets

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QTableView>
+#include <functional>
+
+namespace db {
+class DataSource;
+class DatasetModel;
+class Field;
+class Query;
+}  // namespace db
+
+namespace widgets {
+
+struct DBGridColumn {
+    QString title;      // empty: the field's DisplayLabel, else its name
+    QString fieldName;  // matched without case
+    int width = 64;
+    // A fixed column keeps its width; the others share what the fixed ones leave of the
+    // grid's width, each getting at least minimumFillWidth.
+    bool fixed = true;
+};
+
+// How one cell is drawn. The grid fills it in (selection colours for a selected cell, the
+// alternate colour on every second row) and the drawing hook may change it.
+struct CellStyle {
+    QColor background;
+    QColor foreground;
+    QFont font;
+    bool selected = false;
+};
+
+// A grid over a data source. Its current row and the dataset's current row follow each other;
+// leaving a row posts its change (CheckBrowseMode). Cells are edited in place, boolean fields
+// show as check boxes, Ctrl+Delete deletes the current row after asking, Insert inserts a row,
+// Down on the last row appends one, Esc cancels the row's edit. Errors of the dataset are shown
+// in the error box and never leave the grid.
+class DBGrid : public QTableView {
+    Q_OBJECT
+
+public:
+    // field is null for a column whose field the dataset lacks.
+    using DrawCellHook = std::function<void(int row, const db::Field *field, db::Query &query, CellStyle &style)>;
+
+    static constexpr int minimumFillWidth = 16;
+
+    explicit DBGrid(QWidget *parent = nullptr);
+    ~DBGrid() override;
+
+    void setDataSource(db::DataSource *source);
+    db::DataSource *dataSource() const;
+    db::Query *dataSet() const;
+    db::DatasetModel *datasetModel() const { return m_model; }
+
+    // No definitions: every field of the dataset with the default width.
+    void setColumns(const QList<DBGridColumn> &columns);
+    const QList<DBGridColumn> &columns() const { return m_columns; }
+
+    // Invalid: every row in the base colour.
+    QColor alternateRowColor() const { return m_alternateColor; }
+    void setAlternateRowColor(const QColor &color);
+    void setDrawCellHook(DrawCellHook hook);
+
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly);
+    bool allowEdit() const { return m_allowEdit; }
+    void setAllowEdit(bool allow);
+    bool allowInsert() const { return m_allowInsert; }
+    void setAllowInsert(bool allow);
+    bool allowDelete() const { return m_allowDelete; }
+    void setAllowDelete(bool allow);
+    bool booleanCheckBoxes() const;
+    void setBooleanCheckBoxes(bool on);
+
+    // Ctrl+Delete: asks "Zmazať záznam?" and deletes the current row on Yes. False when nothing
+    // was deleted (not allowed, empty, answered No, or refused by the dataset).
+    bool deleteCurrentRow();
+
+    // For the delegate.
+    void styleCell(const QModelIndex &index, CellStyle &style) const;
+
+signals:
+    // A double click in the grid; row is -1 outside the rows.
+    void rowDoubleClicked(int row);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    bool canEdit() const { return !m_readOnly && m_allowEdit; }
+    bool canInsert() const;
+    bool canDelete() const;
+    void updateEditing();
+    void followDataSet(int row);
+    void layoutColumns();
+    void sectionResizedByUser(int section, int newSize);
+    // Runs an action on the dataset; an error goes to the error box. False when it failed.
+    bool runAction(const std::function<void()> &action);
+
+    db::DatasetModel *m_model;
+    QList<DBGridColumn> m_columns;
+    QColor m_alternateColor;
+    DrawCellHook m_drawCell;
+    bool m_readOnly = false;
+    bool m_allowEdit = true;
+    bool m_allowInsert = true;
+    bool m_allowDelete = true;
+    bool m_following = false;
+    bool m_layingOut = false;
+};
+
+}  // namespace widgets

@@ -1,0 +1,706 @@
+// Data-aware widgets: the grid, the bound edit, combo box, text and the masked date edit.
+#include "TestDatabase.h"
+
+#include "db/DatasetModel.h"
+#include "db/DataSource.h"
+#include "db/Query.h"
+#include "platform/FormatSettings.h"
+#include "util/Errors.h"
+#include "widgets/DBComboBox.h"
+#include "widgets/DBDateEdit.h"
+#include "widgets/DBEdit.h"
+#include "widgets/DBGrid.h"
+#include "widgets/DBText.h"
+#include "widgets/ScriptedDialogService.h"
+
+#include <QAbstractItemView>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTest>
+#include <QVBoxLayout>
+
+using db::DatasetState;
+using db::Query;
+using namespace widgets;
+using Kind = ScriptedDialogService::CallKind;
+
+namespace {
+
+const char *const Schema = R"(
+CREATE TABLE Polozka (id INTEGER PRIMARY KEY, nazov VARCHAR(40), pocet INTEGER, d_zapis DATE, hotovo BOOLEAN);
+INSERT INTO Polozka VALUES (1, 'Alfa', 3, julianday('2024-01-31'), 1);
+INSERT INTO Polozka VALUES (2, 'Beta', 7, NULL, 0);
+INSERT INTO Polozka VALUES (3, 'Gama', 1, julianday('2024-02-01'), NULL);
+INSERT INTO Polozka VALUES (4, 'Delta', 9, julianday('2024-02-02'), 1);
+)";
+
+// An open query over four rows behind a data source, and a scripted dialog service.
+struct Data {
+    Data() : db(QString::fromUtf8(Schema)), query(db.connection.get(), QStringLiteral("QPolozka")), scope(&dialogs)
+    {
+        query.setSQLText(QStringLiteral("select * from Polozka order by id"));
+        source.setDataSet(&query);
+        query.Open();
+    }
+
+    db::Field &field(const char *name) { return query.FieldByName(QString::fromLatin1(name)); }
+
+    QString problems() const { return dialogs.scriptProblems(); }
+
+    TestDatabase db;
+    Query query;
+    db::DataSource source;
+    ScriptedDialogService dialogs;
+    DialogServiceScope scope;
+};
+
+struct GridFixture : Data {
+    GridFixture()
+    {
+        grid.setDataSource(&source);
+        grid.setColumns({{QStringLiteral("Názov"), QStringLiteral("NAZOV"), 100, false},
+                         {QStringLiteral("Počet"), QStringLiteral("pocet"), 50, true},
+                         {QStringLiteral("Hotovo"), QStringLiteral("hotovo"), 40, true}});
+        grid.resize(400, 300);
+        grid.show();
+        grid.activateWindow();
+    }
+
+    bool ready() { return QTest::qWaitForWindowActive(&grid); }
+    QModelIndex cell(int row, int column) const { return grid.model()->index(row, column); }
+    QLineEdit *editor() const { return grid.viewport()->findChild<QLineEdit *>(); }
+
+    DBGrid grid;
+};
+
+// A window with a bound control and another control to move the focus to.
+template <class Control>
+struct ControlFixture : Data {
+    explicit ControlFixture(const char *fieldName)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        control = new Control(&window);
+        other = new QLineEdit(&window);
+        layout->addWidget(control);
+        layout->addWidget(other);
+        control->setDataSource(&source);
+        control->setDataField(QString::fromLatin1(fieldName));
+        window.show();
+        window.activateWindow();
+    }
+
+    bool focusControl()
+    {
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        control->setFocus();
+        return control->hasFocus();
+    }
+
+    QWidget window;
+    Control *control = nullptr;
+    QLineEdit *other = nullptr;
+};
+
+}  // namespace
+
+class TestDBWidgets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { platform::FormatSettings::setCurrent(platform::FormatSettings::slovak()); }
+
+    // The grid
+
+    void gridEditPostsWhenTheRowChanges()
+    {
+        GridFixture f;
+        QVERIFY(f.ready());
+        f.grid.setCurrentIndex(f.cell(0, 0));
+        QTest::keyClicks(&f.grid, QStringLiteral("N"));  // opens the editor with the key
+        QLineEdit *editor = f.editor();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("ova"));
+        QTest::keyClick(editor, Qt::Key_Down);
+
+        QCOMPARE(f.query.RecNo(), 2);
+        QCOMPARE(f.query.State(), DatasetState::Browse);
+        QCOMPARE(f.query.ChangeCount(), 1);
+        QCOMPARE(f.query.valueAt(0, f.field("nazov").Index()).toString(), QStringLiteral("Nova"));
+        QCOMPARE(f.grid.currentIndex().row(), 1);
+        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+    }
+
+    void gridShowsARefusedPostAndStaysOnTheRow()
+    {
+        GridFixture f;
+        QVERIFY(f.ready());
+        f.query.BeforePost = [](Query &) { throw EDatabaseError(QStringLiteral("Chýba údaj")); };
+        f.grid.setCurrentIndex(f.cell(0, 1));
+        QTest::keyClicks(&f.grid, QStringLiteral("4"));
+        QVERIFY(f.editor());
+        f.dialogs.queueMessage(MsgResult::Ok);
+        QTest::keyClick(f.editor(), Qt::Key_Down);
+
+        const auto messages = f.dialogs.calls(Kind::Message);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].title, QStringLiteral("Kolvar"));
+        QCOMPARE(messages[0].text, QStringLiteral("Chýba údaj"));
+        QCOMPARE(messages[0].icon, MsgIcon::Error);
+        QCOMPARE(f.query.RecNo(), 1);
+        QCOMPARE(f.query.State(), DatasetState::Edit);
+        QCOMPARE(f.field("pocet").AsInteger(), qlonglong(4));
+        QCOMPARE(f.grid.currentIndex().row(), 0);
+        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+    }
+
+    void gridEditErrorsGoToTheErrorBox_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a number") << 1 << "x1" << "\"x1\" nie je platné celé číslo";
+        QTest::newRow("refused by OnValidate") << 0 << "Zla" << "Názov nesmie byť Zla";
+    }
+    void gridEditErrorsGoToTheErrorBox()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        GridFixture f;
+        QVERIFY(f.ready());
+        f.field("nazov").OnValidate = [](db::Field &fld) {
+            if (fld.AsString() == QStringLiteral("Zla"))
+                throw EDatabaseError(QStringLiteral("Názov nesmie byť Zla"));
+        };
+        f.grid.setCurrentIndex(f.cell(1, column));
+        const QString before = f.cell(1, column).data().toString();
+        QTest::keyClicks(&f.grid, typed.left(1));
+        QVERIFY(f.editor());
+        QTest::keyClicks(f.editor(), typed.mid(1));
+        f.dialogs.queueMessage(MsgResult::Ok);
+        QTest::keyClick(f.editor(), Qt::Key_Return);  // the view commits it from the event loop
+        QTRY_COMPARE(f.dialogs.calls(Kind::Message).size(), 1);
+
+        const auto messages = f.dialogs.calls(Kind::Message);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].title, QStringLiteral("Kolvar"));
+        QCOMPARE(messages[0].text, message);
+        QCOMPARE(messages[0].icon, MsgIcon::Error);
+        QCOMPARE(f.cell(1, column).data().toString(), before);
+        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+    }
+
+    void ctrlDeleteAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("allowDelete");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("yes deletes") << int(MsgResult::Yes) << false << true << true << true;
+        QTest::newRow("no keeps") << int(MsgResult::No) << false << true << true << false;
+        QTest::newRow("read-only grid") << -1 << true << true << false << false;
+        QTest::newRow("deleting off") << -1 << false << false << false << false;
+    }
+    void ctrlDeleteAsksFirst()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, readOnly);
+        QFETCH(bool, allowDelete);
+        QFETCH(bool, asked);
+        QFETCH(bool, deleted);
+        GridFixture f;
+        f.grid.setReadOnly(readOnly);
+        f.grid.setAllowDelete(allowDelete);
+        if (answer >= 0)
+            f.dialogs.queueMessage(MsgResult(answer));
+        f.query.setRecNo(2);
+        // The grid must not move the dataset while the row is being taken out.
+        bool deleting = false, movedWhileDeleting = false;
+        f.query.BeforeDelete = [&](Query &) { deleting = true; };
+        f.query.AfterDelete = [&](Query &) { deleting = false; };
+        f.query.AfterScroll = [&](Query &) { movedWhileDeleting = movedWhileDeleting || deleting; };
+        QTest::keyClick(&f.grid, Qt::Key_Delete, Qt::ControlModifier);
+        QVERIFY(!movedWhileDeleting);
+
+        const auto messages = f.dialogs.calls(Kind::Message);
+        QCOMPARE(messages.size(), asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(messages[0].text, QStringLiteral("Zmazať záznam?"));
+            QCOMPARE(messages[0].icon, MsgIcon::Question);
+            QCOMPARE(messages[0].buttons, MsgButtons::YesNo);
+        }
+        QCOMPARE(f.query.RecordCount(), deleted ? 3 : 4);
+        QCOMPARE(f.query.ChangeCount(), deleted ? 1 : 0);
+        QCOMPARE(f.field("nazov").AsString(), deleted ? QStringLiteral("Gama") : QStringLiteral("Beta"));
+        QCOMPARE(f.grid.currentIndex().row(), 1);
+        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+    }
+
+    void keysThatAddAndDropRows_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<bool>("allowInsert");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("currentRow");
+        const int insert = int(DatasetState::Insert), browse = int(DatasetState::Browse);
+        QTest::newRow("down on the last row appends") << QList<int>{Qt::Key_Down} << true << 5 << insert << 4;
+        QTest::newRow("down again keeps one new row") << QList<int>{Qt::Key_Down, Qt::Key_Down} << true << 5 << insert << 4;
+        QTest::newRow("up drops the untouched new row") << QList<int>{Qt::Key_Down, Qt::Key_Up} << true << 4 << browse << 3;
+        QTest::newRow("esc cancels the new row") << QList<int>{Qt::Key_Down, Qt::Key_Escape} << true << 4 << browse << 3;
+        QTest::newRow("insert goes before the current row") << QList<int>{Qt::Key_Insert} << true << 5 << insert << 3;
+        QTest::newRow("appending not allowed") << QList<int>{Qt::Key_Down, Qt::Key_Insert} << false << 4 << browse << 3;
+    }
+    void keysThatAddAndDropRows()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(bool, allowInsert);
+        QFETCH(int, rows);
+        QFETCH(int, state);
+        QFETCH(int, currentRow);
+        GridFixture f;
+        QVERIFY(f.ready());
+        f.grid.setAllowInsert(allowInsert);
+        f.query.Last();
+        for (int key : keys)
+            QTest::keyClick(&f.grid, Qt::Key(key));
+        QCOMPARE(f.query.RecordCount(), rows);
+        QCOMPARE(int(f.query.State()), state);
+        QCOMPARE(f.query.currentRow(), currentRow);
+        QCOMPARE(f.grid.currentIndex().row(), currentRow);
+        QCOMPARE(f.grid.model()->rowCount(), rows);
+    }
+
+    void escCancelsTheRowsEdit()
+    {
+        GridFixture f;
+        f.query.setRecNo(2);
+        f.query.Edit();
+        f.field("nazov").setAsString(QStringLiteral("Iná"));
+        QTest::keyClick(&f.grid, Qt::Key_Escape);
+        QCOMPARE(f.query.State(), DatasetState::Browse);
+        QCOMPARE(f.cell(1, 0).data().toString(), QStringLiteral("Beta"));
+    }
+
+    void gridAndDataSetFollowEachOther()
+    {
+        GridFixture f;
+        QVERIFY(f.ready());
+        f.query.setRecNo(3);
+        QCOMPARE(f.grid.currentIndex().row(), 2);
+        f.grid.setCurrentIndex(f.cell(0, 1));
+        QCOMPARE(f.query.RecNo(), 1);
+
+        QSignalSpy doubleClicked(&f.grid, &DBGrid::rowDoubleClicked);
+        const QPoint at = f.grid.visualRect(f.cell(3, 0)).center();
+        QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(f.grid.viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(doubleClicked.count(), 1);
+        QCOMPARE(doubleClicked.at(0).at(0).toInt(), 3);
+        QCOMPARE(f.query.RecNo(), 4);
+        // A double click does not start editing: it belongs to the window (open the record).
+        QCOMPARE(f.query.State(), DatasetState::Browse);
+        QVERIFY(!f.editor());
+    }
+
+    void fixedColumnsKeepTheirWidth_data()
+    {
+        QTest::addColumn<int>("firstWidth");
+        QTest::addColumn<int>("secondWidth");
+        QTest::newRow("wider") << 400 << 731;
+        QTest::newRow("narrower") << 731 << 300;
+    }
+    void fixedColumnsKeepTheirWidth()
+    {
+        QFETCH(int, firstWidth);
+        QFETCH(int, secondWidth);
+        GridFixture f;
+        f.grid.setColumns({{QStringLiteral("#"), QStringLiteral("id"), 30, true},
+                           {QStringLiteral("Názov"), QStringLiteral("nazov"), 64, false},
+                           {QStringLiteral("Počet"), QStringLiteral("pocet"), 50, true},
+                           {QStringLiteral("Dátum"), QStringLiteral("d_zapis"), 64, false}});
+        for (int width : {firstWidth, secondWidth}) {
+            f.grid.resize(width, 200);
+            QCoreApplication::processEvents();
+            const QHeaderView *header = f.grid.horizontalHeader();
+            QCOMPARE(header->sectionSize(0), 30);
+            QCOMPARE(header->sectionSize(2), 50);
+            QVERIFY2(qAbs(header->sectionSize(1) - header->sectionSize(3)) <= 1,
+                     qPrintable(QStringLiteral("%1 vs %2").arg(header->sectionSize(1)).arg(header->sectionSize(3))));
+            QCOMPARE(header->length(), f.grid.viewport()->width());
+        }
+        // Reopening the dataset resets the header; the widths come back.
+        f.query.Close();
+        f.query.Open();
+        QCOMPARE(f.grid.horizontalHeader()->sectionSize(0), 30);
+        QCOMPARE(f.grid.horizontalHeader()->length(), f.grid.viewport()->width());
+    }
+
+    void cellHookAndAlternateRowColour()
+    {
+        GridFixture f;
+        QVERIFY(f.ready());
+        const QColor alternate(0xF0, 0xF0, 0xF0);
+        f.grid.setAlternateRowColor(alternate);
+        int recNoSeen = 0;
+        f.grid.setDrawCellHook([&](int row, const db::Field *, Query &q, CellStyle &style) {
+            recNoSeen = q.RecNo();
+            if (q.valueAt(row, q.FieldByName(QStringLiteral("pocet")).Index()).toInt() > 8 && !style.selected)
+                style.background = Qt::red;
+        });
+        const QImage image = f.grid.viewport()->grab().toImage();
+        auto background = [&](int row) {
+            const QRect r = f.grid.visualRect(f.cell(row, 0));
+            return QColor(image.pixel(r.topLeft() + QPoint(2, 2)));
+        };
+        QCOMPARE(background(1), alternate);                               // Beta, second row
+        QCOMPARE(background(2), f.grid.palette().color(QPalette::Base));  // Gama
+        QCOMPARE(background(3), QColor(Qt::red));                         // Delta, 9 pieces
+        QCOMPARE(recNoSeen, 1);  // drawing reads rows without moving the dataset
+    }
+
+    void checkBoxesForBooleanFields()
+    {
+        GridFixture f;
+        QVERIFY(f.ready());
+        const QModelIndex hotovo = f.cell(1, 2);
+        QCOMPARE(hotovo.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        const QRect cell = f.grid.visualRect(hotovo);
+        // The box sits at the left of the cell.
+        const int box = f.grid.style()->pixelMetric(QStyle::PM_IndicatorWidth);
+        QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 3 + box / 2, cell.center().y()));
+        QCOMPARE(f.query.RecNo(), 2);
+        QCOMPARE(f.field("hotovo").Value(), QVariant(true));
+        QCOMPARE(f.query.State(), DatasetState::Edit);
+    }
+
+    // Bound controls
+
+    void boundEditWritesWhenLeft_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("focus moves on") << "focus";
+        QTest::newRow("enter") << "enter";
+        QTest::newRow("updateRecord") << "update";
+    }
+    void boundEditWritesWhenLeft()
+    {
+        QFETCH(QString, how);
+        ControlFixture<DBEdit> f("NAZOV");
+        QVERIFY(f.focusControl());
+        QCOMPARE(f.control->text(), QStringLiteral("Alfa"));
+        f.control->selectAll();
+        QTest::keyClicks(f.control, QStringLiteral("Omega"));
+        // The first keystroke opened the row; the field waits until the edit is left.
+        QCOMPARE(f.query.State(), DatasetState::Edit);
+        QCOMPARE(f.field("nazov").AsString(), QStringLiteral("Alfa"));
+        if (how == QLatin1String("focus"))
+            f.other->setFocus();
+        else if (how == QLatin1String("enter"))
+            QTest::keyClick(f.control, Qt::Key_Return);
+        else
+            QVERIFY(f.control->updateRecord());
+        QCOMPARE(f.field("nazov").AsString(), QStringLiteral("Omega"));
+        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+    }
+
+    void typedTextGoesInWhenTheRowIsPostedElsewhere_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a dialog posts") << "post";
+        QTest::newRow("the row is left") << "move";
+    }
+    void typedTextGoesInWhenTheRowIsPostedElsewhere()
+    {
+        QFETCH(QString, how);
+        ControlFixture<DBEdit> f("nazov");
+        QVERIFY(f.focusControl());
+        f.control->selectAll();
+        QTest::keyClicks(f.control, QStringLiteral("Omega"));
+        // The focus never left the edit: the post itself must take the typed text.
+        if (how == QLatin1String("post")) {
+            f.query.Post();
+        } else {
+            f.query.Next();
+            f.query.Prior();
+        }
+        QCOMPARE(f.field("nazov").AsString(), QStringLiteral("Omega"));
+        QCOMPARE(f.control->text(), QStringLiteral("Omega"));
+        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+    }
+
+    void aRefusedTypedTextStopsThePost()
+    {
+        ControlFixture<DBEdit> f("pocet");
+        QVERIFY(f.focusControl());
+        f.control->selectAll();
+        QTest::keyClicks(f.control, QStringLiteral("tri"));
+        QVERIFY_THROWS_EXCEPTION(EConvertError, f.query.Post());
+        QCOMPARE(f.query.State(), DatasetState::Edit);
+        QCOMPARE(f.control->text(), QStringLiteral("tri"));
+    }
+
+    void boundEditShowsARefusedValue_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("OnValidate refuses") << "nazov" << "Zla" << "Názov nesmie byť Zla" << "Alfa";
+        QTest::newRow("not a number") << "pocet" << "tri" << "\"tri\" nie je platné celé číslo" << "3";
+    }
+    void boundEditShowsARefusedValue()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        ControlFixture<DBEdit> f(qPrintable(field));
+        f.field("nazov").OnValidate = [](db::Field &fld) {
+            if (fld.AsString() == QStringLiteral("Zla"))
+                throw EDatabaseError(QStringLiteral("Názov nesmie byť Zla"));
+        };
+        QVERIFY(f.focusControl());
+        f.control->selectAll();
+        QTest::keyClicks(f.control, typed);
+        f.dialogs.queueMessage(MsgResult::Ok);
+        f.other->setFocus();
+
+        const auto messages = f.dialogs.calls(Kind::Message);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].title, QStringLiteral("Kolvar"));
+        QCOMPARE(messages[0].text, message);
+        QCOMPARE(messages[0].icon, MsgIcon::Error);
+        QCOMPARE(f.control->text(), shown);
+        QCOMPARE(f.query.FieldByName(field).AsString(), shown);
+        QVERIFY(!f.control->isFieldModified());
+        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+    }
+
+    void typingRefusedWhenTheRowCannotBeEdited_data()
+    {
+        QTest::addColumn<bool>("autoEdit");
+        QTest::addColumn<bool>("fieldReadOnly");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("data source without AutoEdit") << false << false << false << "Alfa";
+        QTest::newRow("read-only field") << true << true << false << "Alfa";
+        QTest::newRow("closed dataset") << true << false << true << "";
+    }
+    void typingRefusedWhenTheRowCannotBeEdited()
+    {
+        QFETCH(bool, autoEdit);
+        QFETCH(bool, fieldReadOnly);
+        QFETCH(bool, closed);
+        QFETCH(QString, shown);
+        ControlFixture<DBEdit> f("nazov");
+        f.source.AutoEdit = autoEdit;
+        f.field("nazov").ReadOnly = fieldReadOnly;
+        if (closed)
+            f.query.Close();
+        QVERIFY(f.focusControl());
+        QTest::keyClicks(f.control, QStringLiteral("xy"));
+        QTest::keyClick(f.control, Qt::Key_Backspace);
+        QCOMPARE(f.control->text(), shown);
+        QCOMPARE(f.query.State(), closed ? DatasetState::Inactive : DatasetState::Browse);
+        f.other->setFocus();
+        if (!closed)
+            QCOMPARE(f.field("nazov").AsString(), QStringLiteral("Alfa"));
+        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+    }
+
+    void escBringsTheFieldBack()
+    {
+        ControlFixture<DBEdit> f("nazov");
+        QVERIFY(f.focusControl());
+        QTest::keyClicks(f.control, QStringLiteral("xyz"));
+        QTest::keyClick(f.control, Qt::Key_Escape);
+        QCOMPARE(f.control->text(), QStringLiteral("Alfa"));
+        f.other->setFocus();
+        QCOMPARE(f.field("nazov").AsString(), QStringLiteral("Alfa"));
+    }
+
+    void controlsShowTheCurrentRow()
+    {
+        Data d;
+        DBEdit edit;
+        DBText text;
+        DBComboBox combo;
+        DBDateEdit date;
+        combo.setComboStyle(DBComboBox::ComboStyle::DropDownList);
+        combo.setItems({QStringLiteral("Alfa"), QStringLiteral("Gama")});
+        edit.setDataSource(&d.source);
+        edit.setDataField(QStringLiteral("pocet"));
+        text.setDataSource(&d.source);
+        text.setDataField(QStringLiteral("Nazov"));
+        combo.setDataSource(&d.source);
+        combo.setDataField(QStringLiteral("nazov"));
+        date.setDataSource(&d.source);
+        date.setDataField(QStringLiteral("d_zapis"));
+        auto shown = [&] { return QStringList{edit.text(), text.text(), combo.currentText(), date.editText()}; };
+
+        QCOMPARE(shown(), (QStringList{"3", "Alfa", "Alfa", "31.01.2024"}));
+        d.query.Next();  // Beta is not among the items; the date is empty
+        QCOMPARE(shown(), (QStringList{"7", "Beta", "", "  .  .20  "}));
+        QCOMPARE(combo.currentIndex(), -1);
+        d.query.Next();
+        QCOMPARE(shown(), (QStringList{"1", "Gama", "Gama", "01.02.2024"}));
+        d.query.Close();
+        QCOMPARE(shown(), (QStringList{"", "", "", "  .  .20  "}));
+        d.query.Open();
+        QCOMPARE(shown(), (QStringList{"3", "Alfa", "Alfa", "31.01.2024"}));
+    }
+
+    void upperCaseInput_data()
+    {
+        QTest::addColumn<bool>("combo");
+        QTest::newRow("edit") << false;
+        QTest::newRow("combo box") << true;
+    }
+    void upperCaseInput()
+    {
+        QFETCH(bool, combo);
+        Data d;
+        DBEdit edit;
+        DBComboBox box;
+        QWidget *control = combo ? static_cast<QWidget *>(&box) : &edit;
+        edit.setCharCase(CharCase::Upper);
+        box.setCharCase(CharCase::Upper);
+        edit.setDataSource(&d.source);
+        box.setDataSource(&d.source);
+        edit.setDataField(QStringLiteral("nazov"));
+        box.setDataField(QStringLiteral("nazov"));
+        QLineEdit *line = combo ? box.lineEdit() : &edit;
+        line->selectAll();
+        QTest::keyClicks(control, QStringLiteral("ab-1"));
+        QCOMPARE(line->text(), QStringLiteral("AB-1"));
+        QVERIFY(combo ? box.updateRecord() : edit.updateRecord());
+        QCOMPARE(d.field("nazov").AsString(), QStringLiteral("AB-1"));
+    }
+
+    void comboItemsSortedOrInGivenOrder_data()
+    {
+        QTest::addColumn<bool>("sorted");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("sorted") << true << QStringList{"alfa", "Beta", "delta", "Gama", "Omega"};
+        QTest::newRow("in given order") << false << QStringList{"Omega", "Gama", "alfa", "delta", "Beta"};
+    }
+    void comboItemsSortedOrInGivenOrder()
+    {
+        QFETCH(bool, sorted);
+        QFETCH(QStringList, items);
+        DBComboBox combo;
+        combo.setSorted(sorted);
+        combo.setEditText(QStringLiteral("del"));
+        combo.addItems({QStringLiteral("Gama"), QStringLiteral("alfa"), QStringLiteral("delta")});
+        combo.addItem(QStringLiteral("Beta"));
+        combo.insertItem(0, QStringLiteral("Omega"));
+        QCOMPARE(combo.items(), items);
+        QCOMPARE(combo.currentText(), QStringLiteral("del"));  // the typed text stays
+    }
+
+    void onDropDownFillsTheItemsBeforeThePopup()
+    {
+        ControlFixture<DBComboBox> f("nazov");
+        f.control->setItems({QStringLiteral("Beta")});  // left from an earlier drop-down
+        QVERIFY(f.focusControl());
+        QStringList seen;
+        int itemsWhenCalled = -1;
+        f.control->OnDropDown = [&](DBComboBox &c) {
+            seen << c.currentText();
+            itemsWhenCalled = c.count();
+            c.clear();  // the plain QComboBox calls, as a handler writes them
+            c.addItems({QStringLiteral("Beta 1"), QStringLiteral("Beta 2")});
+        };
+        QTest::keyClick(f.control, Qt::Key_Down);  // picks "Beta"
+        f.control->showPopup();
+        QCOMPARE(seen, QStringList{QStringLiteral("Beta")});
+        QCOMPARE(itemsWhenCalled, 1);
+        QVERIFY(f.control->view()->isVisible());
+        QCOMPARE(f.control->items(), (QStringList{"Beta 1", "Beta 2"}));
+        QCOMPARE(f.control->currentText(), QStringLiteral("Beta"));  // what was chosen stays
+        f.control->hidePopup();
+        QVERIFY(f.control->updateRecord());
+        QCOMPARE(f.field("nazov").AsString(), QStringLiteral("Beta"));
+    }
+
+    void dropDownListChoiceIsWrittenAtOnce()
+    {
+        ControlFixture<DBComboBox> f("nazov");
+        f.control->setComboStyle(DBComboBox::ComboStyle::DropDownList);
+        f.control->setItems({QStringLiteral("Alfa"), QStringLiteral("Beta"), QStringLiteral("Gama")});
+        QVERIFY(f.focusControl());
+        QCOMPARE(f.control->currentText(), QStringLiteral("Alfa"));
+        QTest::keyClick(f.control, Qt::Key_Down);
+        QCOMPARE(f.query.State(), DatasetState::Edit);
+        QCOMPARE(f.field("nazov").AsString(), QStringLiteral("Beta"));
+    }
+
+    // The masked date edit
+
+    void dateEditReadsWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("nothing") << "" << "  .  .20  " << QDate();
+        QTest::newRow("complete") << "131224" << "13.12.2024" << QDate(2024, 12, 13);
+        QTest::newRow("year missing") << "1312" << "13.12.20  " << QDate();
+        QTest::newRow("day only") << "13" << "13.  .20  " << QDate();
+        QTest::newRow("no such day") << "310224" << "31.02.2024" << QDate();
+    }
+    void dateEditReadsWhatWasTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        DBDateEdit edit;
+        QCOMPARE(edit.maxLength(), 10);
+        QCOMPARE(edit.displayText(), QStringLiteral("__.__.20__"));
+        edit.setCursorPosition(0);
+        QTest::keyClicks(&edit, typed);
+        QCOMPARE(edit.editText(), text);
+        QCOMPARE(edit.date(), date);
+        QCOMPARE(edit.isComplete(), !text.contains(QLatin1Char(' ')));
+        // Clearing goes back to the blank mask.
+        edit.clearDate();
+        QCOMPARE(edit.editText(), QStringLiteral("  .  .20  "));
+    }
+
+    void boundDateEditWritesTheDate()
+    {
+        ControlFixture<DBDateEdit> f("d_zapis");
+        QVERIFY(f.focusControl());
+        QCOMPARE(f.control->editText(), QStringLiteral("31.01.2024"));
+        f.control->setCursorPosition(0);
+        QTest::keyClicks(f.control, QStringLiteral("010324"));
+        f.other->setFocus();
+        QCOMPARE(f.field("d_zapis").AsDateTime(), QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+
+        // Emptied: the field loses its value.
+        QVERIFY(f.focusControl());
+        f.control->selectAll();
+        QTest::keyClick(f.control, Qt::Key_Delete);
+        f.other->setFocus();
+        QVERIFY(f.field("d_zapis").IsNull());
+
+        // Half typed: refused and shown again.
+        QVERIFY(f.focusControl());
+        f.control->setCursorPosition(0);
+        QTest::keyClicks(f.control, QStringLiteral("0503"));
+        f.dialogs.queueMessage(MsgResult::Ok);
+        f.other->setFocus();
+        QCOMPARE(f.dialogs.calls(Kind::Message).size(), 1);
+        QCOMPARE(f.dialogs.calls(Kind::Message)[0].text, QStringLiteral("\"05.03.20  \" nie je platný dátum"));
+        QVERIFY(f.field("d_zapis").IsNull());
+        QCOMPARE(f.control->editText(), QStringLiteral("  .  .20  "));
+        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+    }
+};
+
+QTEST_MAIN(TestDBWidgets)
+#include "tst_dbwidgets.moc"
