@@ -5,10 +5,10 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc
+  qt6-base-dev qt6-base-dev-tools
   libsqlite3-dev sqlite3
   libsimpleini-dev
-  unixodbc-dev
+  unixodbc-dev unixodbc
   libsane-dev
   xvfb xauth
 )

@@ -29,7 +29,7 @@ kolvar_mariadb_start() {
   KOLVAR_MARIADB_DIR="$dir"
   user="$(id -un)"
   port="$(kolvar_mariadb_free_port)" || { echo "MariaDB: no free port found" >&2; return 1; }
-  password="$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)"
+  password="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
 
   mariadb-install-db --no-defaults --datadir="$dir/data" --user="$user" \
     --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 ||

@@ -239,6 +239,24 @@ private:
     std::vector<Buffer> m_buffers;
 };
 
+// Reads a long value in pieces into chunk; piece(rc, length) takes each piece and says whether
+// more follow. False when the value is NULL.
+template <typename Chunk, typename Piece>
+bool readPieces(const Statement &st, SQLUSMALLINT col, SQLSMALLINT cType, Chunk &chunk, Piece piece)
+{
+    SQLLEN length = 0;
+    for (;;) {
+        const SQLRETURN rc = SQLGetData(st.get(), col, cType, chunk, sizeof chunk, &length);
+        if (rc == SQL_NO_DATA)
+            return true;
+        st.check(rc);
+        if (length == SQL_NULL_DATA)
+            return false;
+        if (!piece(rc, length))
+            return true;
+    }
+}
+
 // Reads one column of the current row into the packed row.
 void putColumn(RowBuilder &out, const Statement &st, SQLUSMALLINT col, FieldKind kind)
 {
@@ -274,65 +292,38 @@ void putColumn(RowBuilder &out, const Statement &st, SQLUSMALLINT col, FieldKind
     case FieldKind::Blob: {
         QByteArray bytes;
         char chunk[16384];
-        for (;;) {
-            const SQLRETURN rc = SQLGetData(s, col, SQL_C_BINARY, chunk, sizeof chunk, &indicator);
-            if (rc == SQL_NO_DATA)
-                break;
-            st.check(rc);
-            if (indicator == SQL_NULL_DATA) {
-                out.putNull();
-                return;
-            }
-            const bool more = rc == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator > SQLLEN(sizeof chunk));
-            bytes.append(chunk, more ? qsizetype(sizeof chunk) : qsizetype(indicator));
-            if (!more)
-                break;
-        }
-        out.putBlob(bytes.constData(), std::size_t(bytes.size()));
+        const bool present = readPieces(st, col, SQL_C_BINARY, chunk, [&](SQLRETURN rc, SQLLEN length) {
+            const bool more = rc == SQL_SUCCESS_WITH_INFO && (length == SQL_NO_TOTAL || length > SQLLEN(sizeof chunk));
+            bytes.append(chunk, more ? qsizetype(sizeof chunk) : qsizetype(length));
+            return more;
+        });
+        present ? out.putBlob(bytes.constData(), std::size_t(bytes.size())) : out.putNull();
         return;
     }
     default: {
         // Texts in pieces; the terminating NUL, not the reported length, tells how much came.
+        QByteArray utf8;
+        bool present;
         if (st.utf8Texts()) {
-            QByteArray utf8;
             char chunk[8192];
-            for (;;) {
-                const SQLRETURN rc = SQLGetData(s, col, SQL_C_CHAR, chunk, sizeof chunk, &indicator);
-                if (rc == SQL_NO_DATA)
-                    break;
-                st.check(rc);
-                if (indicator == SQL_NULL_DATA) {
-                    out.putNull();
-                    return;
-                }
+            present = readPieces(st, col, SQL_C_CHAR, chunk, [&](SQLRETURN rc, SQLLEN) {
                 utf8.append(chunk, qsizetype(strnlen(chunk, sizeof chunk - 1)));
-                if (rc == SQL_SUCCESS)
-                    break;
-            }
-            out.putText(utf8.constData(), std::size_t(utf8.size()));
-            return;
+                return rc == SQL_SUCCESS_WITH_INFO;
+            });
+        } else {
+            QString text;
+            SQLWCHAR chunk[2048];
+            present = readPieces(st, col, SQL_C_WCHAR, chunk, [&](SQLRETURN rc, SQLLEN) {
+                qsizetype n = 0;
+                const qsizetype room = qsizetype(sizeof chunk / sizeof chunk[0]) - 1;
+                while (n < room && chunk[n] != 0)
+                    ++n;
+                text += fromWide(chunk, n);
+                return rc == SQL_SUCCESS_WITH_INFO;
+            });
+            utf8 = text.toUtf8();
         }
-        QString text;
-        SQLWCHAR chunk[2048];
-        for (;;) {
-            const SQLRETURN rc = SQLGetData(s, col, SQL_C_WCHAR, chunk, sizeof chunk, &indicator);
-            if (rc == SQL_NO_DATA)
-                break;
-            st.check(rc);
-            if (indicator == SQL_NULL_DATA) {
-                out.putNull();
-                return;
-            }
-            qsizetype n = 0;
-            const qsizetype room = qsizetype(sizeof chunk / sizeof chunk[0]) - 1;
-            while (n < room && chunk[n] != 0)
-                ++n;
-            text += fromWide(chunk, n);
-            if (rc == SQL_SUCCESS)
-                break;
-        }
-        const QByteArray utf8 = text.toUtf8();
-        out.putText(utf8.constData(), std::size_t(utf8.size()));
+        present ? out.putText(utf8.constData(), std::size_t(utf8.size())) : out.putNull();
         return;
     }
     }
@@ -483,26 +474,9 @@ public:
     {
         // MySQL and MariaDB first, then the SQL Server and Access form.
         for (const char *sql : {"SELECT LAST_INSERT_ID()", "SELECT @@IDENTITY"}) {
-            struct One : ResultSink {
-                std::vector<QVariant> values;
-                RowBuilder b;
-                void columns(const std::vector<ColumnInfo> &) override {}
-                RowBuilder &rowBuilder() override { return b; }
-                void rowDone() override
-                {
-                    const std::string &bytes = b.bytes();
-                    values.push_back(cellValue(PackedRow{reinterpret_cast<const std::uint8_t *>(bytes.data()),
-                                                         std::uint32_t(bytes.size())},
-                                               0, FieldKind::Integer));
-                }
-            } one;
-            try {
-                select(QString::fromLatin1(sql), {}, one);
-            } catch (const EDatabaseError &) {
-                continue;
-            }
-            if (!one.values.empty())
-                return one.values.front().toLongLong();
+            const QVariantList values = firstColumn(QString::fromLatin1(sql), {}, FieldKind::Integer);
+            if (!values.isEmpty())
+                return values.first().toLongLong();
         }
         return 0;
     }
@@ -528,11 +502,13 @@ private:
         setAutoCommit(true);
     }
 
-    // Single-column text results of a catalogue query, or nothing when the engine has no such view.
-    QStringList textColumn(const QString &sql, const QString &table)
+    // The first column of every row, or nothing when the statement fails (a catalogue view the
+    // engine does not have, say).
+    QVariantList firstColumn(const QString &sql, const std::vector<QVariant> &params, FieldKind kind)
     {
-        struct Texts : ResultSink {
-            QStringList values;
+        struct Values : ResultSink {
+            FieldKind kind;
+            QVariantList values;
             RowBuilder b;
             void columns(const std::vector<ColumnInfo> &) override {}
             RowBuilder &rowBuilder() override { return b; }
@@ -540,16 +516,24 @@ private:
             {
                 const std::string &bytes = b.bytes();
                 values << cellValue(PackedRow{reinterpret_cast<const std::uint8_t *>(bytes.data()), std::uint32_t(bytes.size())},
-                                    0, FieldKind::String)
-                              .toString();
+                                    0, kind);
             }
-        } texts;
+        } result;
+        result.kind = kind;
         try {
-            select(sql, {QVariant(table)}, texts);
+            select(sql, params, result);
         } catch (const EDatabaseError &) {
             return {};
         }
-        return texts.values;
+        return result.values;
+    }
+
+    QStringList textColumn(const QString &sql, const QString &table)
+    {
+        QStringList texts;
+        for (const QVariant &v : firstColumn(sql, {QVariant(table)}, FieldKind::String))
+            texts << v.toString();
+        return texts;
     }
 
     static QString spelledAs(const TableInfo &info, const QString &name)
