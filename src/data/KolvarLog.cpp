@@ -7,11 +7,7 @@ namespace {
 
 bool differs(const QVariant &a, const QVariant &b)
 {
-    const bool aAbsent = !a.isValid() || a.isNull();
-    const bool bAbsent = !b.isValid() || b.isNull();
-    if (aAbsent || bAbsent)
-        return aAbsent != bAbsent;
-    return a != b;
+    return !db::sameValue(a, b);
 }
 
 // The text a column contributes to the sealed text.

@@ -10,15 +10,6 @@ namespace db {
 
 namespace {
 
-bool sameValue(const QVariant &a, const QVariant &b)
-{
-    const bool an = !a.isValid() || a.isNull();
-    const bool bn = !b.isValid() || b.isNull();
-    if (an || bn)
-        return an == bn;
-    return a == b;
-}
-
 bool isEditing(const Query *q)
 {
     return q && (q->State() == DatasetState::Edit || q->State() == DatasetState::Insert);

@@ -1,5 +1,6 @@
 #include "db/FilterExpression.h"
 
+#include "db/RowStore.h"
 #include "util/Errors.h"
 
 #include <QDateTime>
@@ -250,15 +251,7 @@ private:
 
 bool isNumeric(const QVariant &v)
 {
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
+    return isWholeNumber(v) || v.metaType().id() == QMetaType::Double;
 }
 
 int compareValues(const QVariant &a, const QVariant &b, bool caseInsensitive)

@@ -157,15 +157,9 @@ private:
             cType = SQL_C_CHAR;
             sqlType = SQL_VARCHAR;
         } else {
-            switch (v.metaType().id()) {
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::Long:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong: {
+            const int type = isWholeNumber(v) ? int(QMetaType::LongLong) : v.metaType().id();
+            switch (type) {
+            case QMetaType::LongLong: {
                 const qint64 n = v.toLongLong();
                 b.data = QByteArray(reinterpret_cast<const char *>(&n), sizeof n);
                 cType = SQL_C_SBIGINT;

@@ -15,15 +15,6 @@ QString notInEditMode()
     return QStringLiteral("Údaje nie sú v režime úprav");
 }
 
-bool sameValue(const QVariant &a, const QVariant &b)
-{
-    const bool an = !a.isValid() || a.isNull();
-    const bool bn = !b.isValid() || b.isNull();
-    if (an || bn)
-        return an == bn;
-    return a == b;
-}
-
 }  // namespace
 
 // Feeds fetched rows straight into the query's packed storage.
@@ -579,24 +570,8 @@ void Query::Cancel()
     m_buffer.clear();
     m_modified = false;
     if (wasInsert) {
-        const int pos = m_cur;
-        notifyStructural(DataEvent::RowsAboutToBeRemoved, pos, 1);
-        if (m_useView) {
-            const int idx = m_view[std::size_t(pos)];
-            m_view.erase(m_view.begin() + pos);
-            m_rows.erase(m_rows.begin() + idx);
-            for (int &v : m_view)
-                if (v > idx)
-                    --v;
-        } else {
-            m_rows.erase(m_rows.begin() + pos);
-        }
+        removeVisibleRow(m_cur);
         m_insertId = 0;
-        const int n = RecordCount();
-        m_cur = n == 0 ? -1 : std::min(pos, n - 1);
-        m_bof = n == 0;
-        m_eof = n == 0;
-        notifyStructural(DataEvent::RowsRemoved, pos, 1);
         notify(DataEvent::Scrolled, nullptr, 0);
     }
     notify(DataEvent::StateChanged);
@@ -618,7 +593,22 @@ void Query::Delete()
         Cancel();
     if (BeforeDelete)
         BeforeDelete(*this);
-    const int pos = m_cur;
+    const Row row = removeVisibleRow(m_cur);
+    // A change not yet written is replaced by the deletion; a row never written just goes.
+    m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
+                                   [&](const PendingUpdate &p) { return p.id == row.id; }),
+                    m_pending.end());
+    if (row.status != Inserted) {
+        m_deleted.push_back(row);
+        m_pending.push_back({UpdateKind::Delete, row.id});
+    }
+    notify(DataEvent::Scrolled, nullptr, 0);
+    if (AfterDelete)
+        AfterDelete(*this);
+}
+
+Query::Row Query::removeVisibleRow(int pos)
+{
     const int idx = rowIndex(pos);
     const Row row = m_rows[std::size_t(idx)];
     notifyStructural(DataEvent::RowsAboutToBeRemoved, pos, 1);
@@ -629,22 +619,12 @@ void Query::Delete()
                 --v;
     }
     m_rows.erase(m_rows.begin() + idx);
-    // A change not yet written is replaced by the deletion; a row never written just goes.
-    m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
-                                   [&](const PendingUpdate &p) { return p.id == row.id; }),
-                    m_pending.end());
-    if (row.status != Inserted) {
-        m_deleted.push_back(row);
-        m_pending.push_back({UpdateKind::Delete, row.id});
-    }
     const int n = RecordCount();
     m_cur = n == 0 ? -1 : std::min(pos, n - 1);
     m_bof = n == 0;
     m_eof = n == 0;
     notifyStructural(DataEvent::RowsRemoved, pos, 1);
-    notify(DataEvent::Scrolled, nullptr, 0);
-    if (AfterDelete)
-        AfterDelete(*this);
+    return row;
 }
 
 void Query::CheckBrowseMode()

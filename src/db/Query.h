@@ -189,6 +189,8 @@ private:
     Row &currentRowData() { return m_rows[std::size_t(rowIndex(m_cur))]; }
     const Row *rowById(quint32 id, int *index = nullptr) const;
     void beginInsertNew(bool append);
+    // Takes visible row pos out, with the notices controls need; the current row stays at pos.
+    Row removeVisibleRow(int pos);
     void storeBuffer(Row &row);
     void rebuildView();
     bool rowMatchesFilter(const Row &row) const;

@@ -170,6 +170,32 @@ void RowArena::clear()
     m_used = 0;
 }
 
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool aAbsent = !a.isValid() || a.isNull();
+    const bool bAbsent = !b.isValid() || b.isNull();
+    if (aAbsent || bAbsent)
+        return aAbsent == bAbsent;
+    return a == b;
+}
+
+bool isWholeNumber(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
 CellRef cellAt(const PackedRow &row, int column)
 {
     if (row.isNull())

@@ -65,6 +65,11 @@ struct CellRef {
 };
 
 CellRef cellAt(const PackedRow &row, int column);
+
+// Two canonical values are the same; a missing value equals only a missing one.
+bool sameValue(const QVariant &a, const QVariant &b);
+// The value is a whole number of any integer type (or a boolean).
+bool isWholeNumber(const QVariant &value);
 // Decodes every cell of a row into canonical values of the given kinds.
 std::vector<QVariant> unpackRow(const PackedRow &row, const std::vector<FieldKind> &kinds);
 // A single cell in canonical form for its kind: QString (texts), qlonglong, double,

@@ -48,17 +48,13 @@ private:
         if (!v.isValid() || v.isNull()) {
             rc = sqlite3_bind_null(m_stmt, index);
         } else {
-            switch (v.metaType().id()) {
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::Long:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
+            if (isWholeNumber(v)) {
                 rc = sqlite3_bind_int64(m_stmt, index, v.toLongLong());
-                break;
+                if (rc != SQLITE_OK)
+                    throwError();
+                return;
+            }
+            switch (v.metaType().id()) {
             case QMetaType::Double:
             case QMetaType::Float:
                 rc = sqlite3_bind_double(m_stmt, index, v.toDouble());

@@ -253,19 +253,14 @@ void DBComboBox::keyPressEvent(QKeyEvent *event)
 void DBComboBox::focusOutEvent(QFocusEvent *event)
 {
     QComboBox::focusOutEvent(event);
-    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+    if (leavesControl(event))
         m_link.updateRecord();
 }
 
 void DBComboBox::paintEvent(QPaintEvent *event)
 {
     QComboBox::paintEvent(event);
-    if (m_link.dataSource() && !m_link.Active()) {
-        QPainter painter(this);
-        QColor veil = palette().color(QPalette::Window);
-        veil.setAlpha(140);
-        painter.fillRect(rect(), veil);
-    }
+    paintClosedVeil(this, m_link);
 }
 
 }  // namespace widgets

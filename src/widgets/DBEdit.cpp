@@ -42,6 +42,21 @@ void showEditError(const QString &message)
     DialogService::instance().messageBox(QStringLiteral("Kolvar"), message, MsgIcon::Error, MsgButtons::Ok);
 }
 
+bool leavesControl(const QFocusEvent *event)
+{
+    return event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason;
+}
+
+void paintClosedVeil(QWidget *control, const FieldDataLink &link)
+{
+    if (!link.dataSource() || link.Active())
+        return;
+    QPainter painter(control);
+    QColor veil = control->palette().color(QPalette::Window);
+    veil.setAlpha(140);
+    painter.fillRect(control->rect(), veil);
+}
+
 bool isTextEditingKey(const QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
@@ -293,22 +308,14 @@ void DBEdit::keyPressEvent(QKeyEvent *event)
 void DBEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    // A popup (the context menu) or another window taking over is not leaving the edit.
-    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+    if (leavesControl(event))
         m_link.updateRecord();
 }
 
 void DBEdit::paintEvent(QPaintEvent *event)
 {
     QLineEdit::paintEvent(event);
-    if (m_link.dataSource() && !m_link.Active()) {
-        // Bound to a closed dataset: greyed out without touching enabled, read-only or palette,
-        // which belong to the window.
-        QPainter painter(this);
-        QColor veil = palette().color(QPalette::Window);
-        veil.setAlpha(140);
-        painter.fillRect(rect(), veil);
-    }
+    paintClosedVeil(this, m_link);
 }
 
 }  // namespace widgets

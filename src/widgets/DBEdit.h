@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+class QFocusEvent;
 class QKeyEvent;
 
 namespace db {
@@ -16,12 +17,20 @@ namespace widgets {
 
 enum class CharCase { Normal, Upper };
 
+class FieldDataLink;
+
 // The standard error box ("Kolvar", error icon, OK) through the dialog service, for errors the
 // data-aware controls catch themselves.
 void showEditError(const QString &message);
 
 // True when the key would change an edit's text (typing, deleting, pasting, undoing).
 bool isTextEditingKey(const QKeyEvent *event);
+// Whether losing the focus this way means the user left the control (a popup such as the
+// context menu, or another window taking over, does not).
+bool leavesControl(const QFocusEvent *event);
+// Greys a control bound to a closed dataset without touching enabled, read-only or palette,
+// which belong to the window.
+void paintClosedVeil(QWidget *control, const FieldDataLink &link);
 
 // Binds a control to one field of a data source's dataset. The control supplies how its text
 // is read and shown; the link keeps the user's pending change, starts editing the row through
