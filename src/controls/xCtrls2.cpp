@@ -2,23 +2,21 @@
 
 #include "db/Field.h"
 #include "db/Query.h"
+#include "platform/Shell.h"
 #include "util/DateUtil.h"
 #include "util/Errors.h"
 #include "widgets/DialogService.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QShowEvent>
 #include <QStyle>
@@ -306,30 +304,11 @@ TFileItem *TFileListView::FileItem(const QListWidgetItem *item)
     return &const_cast<FileListItem *>(static_cast<const FileListItem *>(item))->file;
 }
 
-QIcon TFileListView::FileIcon(const QString &path)
-{
-    QFileIconProvider provider;
-    const QFileInfo info(path);
-    if (!path.isEmpty() && info.isFile()) {
-        const QIcon icon = provider.icon(info);
-        if (!icon.isNull())
-            return icon;
-    }
-    // A file that is not on disk gets the icon of its type, known from the name alone.
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
-    QIcon icon = QIcon::fromTheme(type.iconName());
-    if (icon.isNull())
-        icon = QIcon::fromTheme(type.genericIconName());
-    if (icon.isNull())
-        icon = provider.icon(QAbstractFileIconProvider::File);
-    return icon;
-}
-
 QListWidgetItem *TFileListView::AddItem(const QString &Caption, const QString &StoredName, const QString &LocalPath)
 {
     auto *item = new FileListItem;
     item->setText(Caption);
-    item->setIcon(FileIcon(LocalPath.isEmpty() ? StoredName : LocalPath));
+    item->setIcon(platform::fileIcon(LocalPath.isEmpty() ? StoredName : LocalPath));
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
     item->file = TFileItem{Caption, StoredName, LocalPath};
     addItem(item);
@@ -481,7 +460,7 @@ void TFileListView::runShellOpen(const QString &path)
     if (shellOpen)
         shellOpen(path);
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        platform::shellOpen(path);
 }
 
 void TFileListView::keyPressEvent(QKeyEvent *event)
@@ -689,7 +668,7 @@ void TDBFileListView::RecordChanged()
     const QString text = caption->AsString();
     const QString stored = fileName->AsString();
     item->setText(text);
-    item->setIcon(FileIcon(stored));
+    item->setIcon(platform::fileIcon(stored));
     if (TFileItem *file = FileItem(item))
         *file = TFileItem{text, stored, stored};
 }

@@ -78,7 +78,6 @@ public:
     QListWidgetItem *Selected() const;
     // Null for an item that was not made by AddItem.
     static TFileItem *FileItem(const QListWidgetItem *item);
-    static QIcon FileIcon(const QString &path);
 
     // Double-click opens the file unless the host handles it.
     std::function<void()> OnDblClick;
