@@ -673,6 +673,23 @@ private slots:
         QVERIFY(!link.Active());
     }
 
+    void passwordsAreHidden_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("hidden");
+        QTest::newRow("PWD item") << "DRIVER={MariaDB Unicode};UID=kolvar;PWD=tajne;DATABASE=k"
+                                  << "DRIVER={MariaDB Unicode};UID=kolvar;PWD=***;DATABASE=k";
+        QTest::newRow("Password in braces with a semicolon") << "DSN=x;Password={a;b}c" << "DSN=x;Password=***c";
+        QTest::newRow("lower case, first item") << "pwd=tajne;UID=x" << "pwd=***;UID=x";
+        QTest::newRow("no password") << "DSN=kolvar" << "DSN=kolvar";
+    }
+    void passwordsAreHidden()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, hidden);
+        QCOMPARE(db::withoutPasswords(text), hidden);
+    }
+
     void commitRetainingHoldsNoLock()
     {
         TestDatabase t(QString::fromUtf8(Schema));
