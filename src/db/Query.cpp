@@ -146,6 +146,8 @@ void Query::Open()
         } catch (...) {
             m_state = DatasetState::Inactive;
             clearData();
+            m_fields.clear();
+            m_kinds.clear();
             throw;
         }
         rebuildView();
@@ -915,7 +917,7 @@ void Query::setFilter(const QString &text)
         return;
     m_filterText = text;
     if (Active() && m_filtered)
-        setFiltered(true), void();
+        setFiltered(true);
 }
 
 void Query::setFilterCaseInsensitive(bool value)
