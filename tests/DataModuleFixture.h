@@ -2,6 +2,7 @@
 
 // A program folder in a temporary directory with an INI file and a database made from the
 // create script and the demo code tables, and a data module created on it.
+#include "TestFiles.h"
 #include "data/KolvarDM.h"
 #include "db/Connection.h"
 #include "widgets/ScriptedDialogService.h"
@@ -29,10 +30,7 @@ inline QStringList testEngines()
 
 inline QString readSchemaFile(const QString &name)
 {
-    QFile f(QStringLiteral(KOLVAR_SCHEMA_DIR "/") + name);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(f.fileName()));
-    return QString::fromUtf8(f.readAll());
+    return schemaScript(name);
 }
 
 class DataModuleFixture {

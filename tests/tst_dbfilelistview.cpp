@@ -2,6 +2,7 @@
 // the year folder or into the data column, rows stay pending until the host writes them.
 #include "TestDatabase.h"
 
+#include "TestFiles.h"
 #include "controls/xCtrls2.h"
 #include "db/DataSource.h"
 #include "db/Query.h"
@@ -23,35 +24,7 @@ using Kind = widgets::ScriptedDialogService::CallKind;
 
 namespace {
 
-const char *const Schema = R"(
-CREATE TABLE KolvarPrilohy (
-  id_posty  VARCHAR(20) NOT NULL,
-  nazov     VARCHAR(250),
-  subor     VARCHAR(250),
-  data      BLOB,
-  poznamka  VARCHAR(250),
-  kto_zapis VARCHAR(60),
-  d_zapis   DATETIME,
-  id        INTEGER PRIMARY KEY AUTOINCREMENT
-);
-)";
-
 const QString Record = QStringLiteral("A-240001-");
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 QStringList captions(const QListWidget &view)
 {
@@ -88,7 +61,7 @@ enum class Storage { Folder, Database };
 // folder for the test, so extracted copies can be checked and don't leak.
 struct Attachments {
     explicit Attachments(Storage storage)
-        : db(QString::fromUtf8(Schema)), q(db.connection.get(), QStringLiteral("QKolvarPrilohy")), scope(&dialogs),
+        : db(schemaScript()), q(db.connection.get(), QStringLiteral("QKolvarPrilohy")), scope(&dialogs),
           oldTemp(qgetenv("TMPDIR"))
     {
         QDir().mkpath(temp());

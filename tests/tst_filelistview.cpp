@@ -1,5 +1,6 @@
 // The file list: unique copies into the attachments folder, open/save/delete/rename of the
 // selected file, the popup menu, keys, drops and names that must stay inside the folder.
+#include "TestFiles.h"
 #include "controls/xCtrls2.h"
 #include "widgets/ScriptedDialogService.h"
 
@@ -19,21 +20,6 @@ using widgets::MsgIcon;
 using Kind = widgets::ScriptedDialogService::CallKind;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 QStringList storedNames(const TFileListView &view)
 {

@@ -20,14 +20,6 @@ QString mailFixture(const QString &name)
     return QStringLiteral(KOLVAR_TEST_DATA "/mail/") + name;
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    return f.readAll();
-}
-
 QByteArray samplePdf()
 {
     return readFile(mailFixture(QStringLiteral("sample.pdf")));
