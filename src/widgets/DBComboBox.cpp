@@ -226,27 +226,8 @@ void DBComboBox::keyPressEvent(QKeyEvent *event)
         QComboBox::keyPressEvent(event);
         return;
     }
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        if (m_link.isModified()) {
-            m_link.reset();
-            if (lineEdit())
-                lineEdit()->selectAll();
-            event->accept();
-            return;
-        }
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        m_link.updateRecord();
-        break;
-    default:
-        if (isEditable() && isTextEditingKey(event) && !m_link.edit()) {
-            event->accept();
-            return;
-        }
-        break;
-    }
+    if (m_link.keyPressed(event, isEditable(), lineEdit()))
+        return;
     QComboBox::keyPressEvent(event);
 }
 

@@ -147,6 +147,31 @@ bool FieldDataLink::updateRecord()
     return true;
 }
 
+bool FieldDataLink::keyPressed(QKeyEvent *event, bool typingAllowed, QLineEdit *lineEdit)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (!isModified())
+            return false;
+        reset();
+        if (lineEdit)
+            lineEdit->selectAll();
+        event->accept();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        updateRecord();
+        return false;
+    default:
+        // The first keystroke puts the row into edit mode; a row that cannot be edited takes no typing.
+        if (typingAllowed && isTextEditingKey(event) && !edit()) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+}
+
 void FieldDataLink::UpdateData()
 {
     // The row is being posted: what the user typed goes in first, and a refused value stops the
@@ -282,26 +307,8 @@ void DBEdit::keyPressEvent(QKeyEvent *event)
         QLineEdit::keyPressEvent(event);
         return;
     }
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        if (m_link.isModified()) {
-            m_link.reset();
-            selectAll();
-            event->accept();
-            return;
-        }
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        m_link.updateRecord();
-        break;
-    default:
-        if (!isReadOnly() && isTextEditingKey(event) && !m_link.edit()) {
-            event->accept();
-            return;
-        }
-        break;
-    }
+    if (m_link.keyPressed(event, !isReadOnly(), this))
+        return;
     QLineEdit::keyPressEvent(event);
 }
 

@@ -57,6 +57,9 @@ public:
     bool updateRecord();
     // Drops the pending change and shows the field's value.
     void reset();
+    // The keys every bound text control handles alike: Esc reverts, Enter writes, typing starts
+    // an edit. True when the key was consumed.
+    bool keyPressed(QKeyEvent *event, bool typingAllowed, QLineEdit *lineEdit);
 
     // Supplied by the control. readText may throw EKolvarError for text it cannot offer.
     std::function<QString()> readText;
