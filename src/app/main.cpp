@@ -20,6 +20,7 @@ int main(int argc, char **argv)
     // Placeholder until the journal window exists.
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Kolvar"));
+    window.resize(1000, 680);
     window.show();
     return app.exec();
 }
