@@ -98,6 +98,11 @@ struct Attachments {
     bool folder() const { return !view.RootDir().isEmpty(); }
     QString temp() const { return dir.filePath(QStringLiteral("temp")); }
     QString tempFile(const QString &name) const { return temp() + QLatin1Char('/') + name; }
+    // A copy the list extracted: inside a private folder of its own below the temporary folder.
+    bool isExtractedCopy(const QString &path, const QString &name) const
+    {
+        return path.startsWith(temp() + QStringLiteral("/kolvar-prilohy-")) && QFileInfo(path).fileName() == name;
+    }
     QString stored(const QString &name) const { return view.SubDir() + name; }
     QString inFolder(const QString &name) const { return view.RootDir() + stored(name); }
     QString source(const QString &relative, const QByteArray &bytes)
@@ -186,6 +191,7 @@ class TestDBFileListView : public QObject {
 private slots:
     void listFollowsTheDataset();
     void databaseStorageRoundTrip();
+    void extractedCopiesArePrivateAndPerItem();
     void folderStorageUsesTheYearFolder();
     void extractedCopiesStayInTheTemporaryFolder_data();
     void extractedCopiesStayInTheTemporaryFolder();
@@ -247,8 +253,9 @@ void TestDBFileListView::databaseStorageRoundTrip()
     QCOMPARE(f.written(), QStringList());
 
     f.view.OpenFile();
-    const QString copy = f.tempFile(QStringLiteral("sken.jpg"));
-    QCOMPARE(f.opened, QStringList{copy});
+    QCOMPARE(f.opened.size(), 1);
+    const QString copy = f.opened.first();
+    QVERIFY2(f.isExtractedCopy(copy, QStringLiteral("sken.jpg")), qPrintable(copy));
     QCOMPARE(readFile(copy), QByteArray("JPEG bajty"));
 
     // The copy is reused, not written again.
@@ -259,6 +266,43 @@ void TestDBFileListView::databaseStorageRoundTrip()
 
     QVERIFY(f.q.ApplyUpdates());
     QCOMPARE(f.written(), QStringList{"sken.jpg|sken.jpg"});
+}
+
+void TestDBFileListView::extractedCopiesArePrivateAndPerItem()
+{
+    Attachments f(Storage::Database);
+    // A link planted in the shared temporary folder under a stored name, and two items of one name.
+    const QString victim = f.dir.filePath(QStringLiteral("cudzi.txt"));
+    writeFile(victim, "POVODNY");
+    QDir().mkpath(f.temp());
+    QVERIFY(QFile::link(victim, f.tempFile(QStringLiteral("x.pdf"))));
+    f.seed({"x.pdf", "druhy|x.pdf"});
+    f.q.Open();
+    f.q.Last();
+    f.q.Edit();
+    f.q.FieldByName(QStringLiteral("data")).setAsBytes("DRUHY");
+    f.q.Post();
+
+    f.view.setCurrentRow(0);
+    f.view.OpenFile();
+    f.view.setCurrentRow(1);
+    f.view.OpenFile();
+    f.view.setCurrentRow(0);
+    f.view.OpenFile();
+    QCOMPARE(f.opened.size(), 3);
+    QCOMPARE(readFile(f.opened[0]), QByteArray("x.pdf"));
+    QCOMPARE(readFile(f.opened[1]), QByteArray("DRUHY"));
+    QCOMPARE(f.opened[2], f.opened[0]);
+    QVERIFY(f.opened[0] != f.opened[1]);
+    QCOMPARE(readFile(victim), QByteArray("POVODNY"));
+
+    // An item added in this session opens the stored bytes, not its source as it is now.
+    const QString src = f.source(QStringLiteral("doc.txt"), "ULOZENE");
+    QVERIFY(f.view.AddFile(src));
+    writeFile(src, "ZMENENE");
+    f.view.OpenFile();
+    QCOMPARE(readFile(f.opened.last()), QByteArray("ULOZENE"));
+    QVERIFY(f.opened.last() != src);
 }
 
 void TestDBFileListView::folderStorageUsesTheYearFolder()
@@ -314,8 +358,9 @@ void TestDBFileListView::extractedCopiesStayInTheTemporaryFolder()
     f.view.OpenFile();
     QDir::setCurrent(previous);
 
-    QCOMPARE(f.opened, QStringList{f.tempFile(copy)});
-    QCOMPARE(readFile(f.tempFile(copy)), stored.toUtf8());
+    QCOMPARE(f.opened.size(), 1);
+    QVERIFY2(f.isExtractedCopy(f.opened.first(), copy), qPrintable(f.opened.first()));
+    QCOMPARE(readFile(f.opened.first()), stored.toUtf8());
     if (!decoy.isEmpty())
         QCOMPARE(readFile(decoy), QByteArray("návnada"));
 }
@@ -423,7 +468,11 @@ void TestDBFileListView::renameChangesThatRowOnly()
     }
     // The renamed row's file opens under its new name.
     f.view.OpenFile();
-    QCOMPARE(f.opened, QStringList{f.folder() ? f.inFolder(kept) : f.tempFile(kept)});
+    QCOMPARE(f.opened.size(), 1);
+    if (f.folder())
+        QCOMPARE(f.opened.first(), f.inFolder(kept));
+    else
+        QVERIFY2(f.isExtractedCopy(f.opened.first(), kept), qPrintable(f.opened.first()));
 }
 
 void TestDBFileListView::nothingSelectedTouchesNoRow_data()

@@ -718,11 +718,30 @@ bool TDBFileListView::SyncRecord()
 QString TDBFileListView::diskPath(const QListWidgetItem *item) const
 {
     const TFileItem *file = FileItem(item);
-    // With the bytes in the database a loaded item knows only its stored name, which is no
-    // path of ours (resolving it would pick a file from the current folder).
+    // With the bytes in the database only our own extracted copy is the attachment: a loaded
+    // item's stored name is no path of ours (it would pick a file from the current folder), and
+    // the file an item was added from may have changed since.
+    if (RootDir().isEmpty() && HasBlobField()) {
+        if (!file || !m_extractDir || !file->LocalPath.startsWith(m_extractDir->path() + QLatin1Char('/')))
+            return QString();
+        return file->LocalPath;
+    }
     if (RootDir().isEmpty() && file && file->LocalPath == file->StoredName)
         return QString();
     return ItemFilePath(item);
+}
+
+QString TDBFileListView::extractionPath(const QString &name)
+{
+    if (!m_extractDir || !m_extractDir->isValid()) {
+        m_extractDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kolvar-prilohy-XXXXXX"));
+        if (!m_extractDir->isValid())
+            throw EKolvarError(QStringLiteral("Nemožno vytvoriť dočasný priečinok: %1").arg(m_extractDir->errorString()));
+    }
+    const QString folder = m_extractDir->path() + QLatin1Char('/') + QString::number(++m_extracted);
+    if (!QDir().mkdir(folder))
+        throw EKolvarError(QStringLiteral("Nemožno vytvoriť dočasný priečinok: %1").arg(folder));
+    return folder + QLatin1Char('/') + name;
 }
 
 bool TDBFileListView::AddFile(const QString &FileName)
@@ -771,10 +790,10 @@ void TDBFileListView::OpenFile()
         return;
     QString path = ItemFilePath(item);
     if (RootDir().isEmpty()) {
-        const QString name = fileNamePart(path);
-        if (name.isEmpty())
+        const QString name = fileNamePart(FileItem(item)->StoredName);
+        if (name.isEmpty() || !SyncRecord())
             return;
-        path = withTrailingSeparator(QDir::tempPath()) + name;
+        path = extractionPath(name);
     }
     if (path.isEmpty() || !SyncRecord())
         return;

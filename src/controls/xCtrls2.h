@@ -7,6 +7,7 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 
@@ -191,5 +192,11 @@ private:
     db::Query *query() const { return FDataLink.dataSet(); }
     // The item's file as a path on disk; empty when it is only a name kept in the database.
     QString diskPath(const QListWidgetItem *item) const;
+    // A fresh path for a copy of the item's bytes: in a folder of its own inside this control's
+    // private temporary folder, so no other user's file or link is written through and two
+    // items of the same name never share a copy.
+    QString extractionPath(const QString &name);
     bool m_destroying = false;
+    std::unique_ptr<QTemporaryDir> m_extractDir;
+    int m_extracted = 0;
 };
