@@ -286,7 +286,7 @@ private slots:
     void rowsAreAddressedByTheirKey()
     {
         TestDatabase t(QString::fromUtf8(Schema) + QStringLiteral(
-            "CREATE TABLE Priloha (id_posty VARCHAR(20), nazov VARCHAR(50), id INTEGER PRIMARY KEY AUTOINCREMENT);"));
+            "CREATE TABLE Priloha (id_posty VARCHAR(20), nazov VARCHAR(50), id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT);"));
         // A numbered key the database gives a new row is kept, so the row can be changed and deleted at once.
         Query p(t.connection.get());
         p.setSQLText(QStringLiteral("select * from Priloha"));
@@ -688,6 +688,74 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, hidden);
         QCOMPARE(db::withoutPasswords(text), hidden);
+    }
+
+    void readsHoldNoLock()
+    {
+        TestDatabase t(QString::fromUtf8(Schema));
+        auto q = openJournal(*t.connection);  // no commit after the read
+        auto other = t.another();
+        other->execute(QStringLiteral("PRAGMA busy_timeout = 200"));
+        other->execute(QStringLiteral("update Zaznam set vec='iná' where id_posty='A-240002-'"));
+        other->SQLTransaction().CommitRetaining();
+        QCOMPARE(q->RecordCount(), 3);
+    }
+
+    void closingGivesUpUnfinishedWork()
+    {
+        TestDatabase t(QString::fromUtf8(Schema));
+        t.connection->execute(QStringLiteral("update Zaznam set vec='nedokončené'"));
+        t.connection->Close();
+        t.connection->Open();
+        QCOMPARE(scalar(*t.connection, QStringLiteral("select count(*) from Zaznam where vec='nedokončené'")).toInt(), 0);
+    }
+
+    void refresh()
+    {
+        TestDatabase t(QString::fromUtf8(Schema));
+        auto q = openJournal(*t.connection);
+        q->Last();  // B-240001-
+        q->Edit();
+        q->FieldByName(QStringLiteral("vec")).setAsString(QStringLiteral("zmena"));
+        q->Post();
+        // Reading again would throw the change away.
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q->Refresh());
+        QCOMPARE(q->ChangeCount(), 1);
+        QVERIFY(q->ApplyUpdates());
+        t.connection->SQLTransaction().CommitRetaining();
+        // Another workstation removes a row before ours: we stay on our record, not our position.
+        auto other = t.another();
+        other->execute(QStringLiteral("delete from Zaznam where id_posty='A-240001-'"));
+        other->SQLTransaction().CommitRetaining();
+        q->Prior();  // A-240002-
+        q->Refresh();
+        QCOMPARE(q->RecordCount(), 2);
+        QCOMPARE(q->FieldByName(QStringLiteral("id_posty")).AsString(), QStringLiteral("A-240002-"));
+    }
+
+    void cancelUpdatesKeepsTheOrder()
+    {
+        TestDatabase t(QString::fromUtf8(Schema));
+        auto q = openJournal(*t.connection);
+        auto ids = [&] {
+            QStringList out;
+            for (int i = 0; i < q->RecordCount(); ++i)
+                out << q->valueAt(i, q->FieldByName(QStringLiteral("id_posty")).Index()).toString();
+            return out;
+        };
+        q->setRecNo(2);
+        q->Insert();
+        q->FieldByName(QStringLiteral("id_posty")).setAsString(QStringLiteral("N-1"));
+        q->Post();
+        QVERIFY(q->ApplyUpdates());
+        const QStringList before = ids();
+        QCOMPARE(before, (QStringList{"A-240001-", "N-1", "A-240002-", "B-240001-"}));
+        q->setRecNo(3);
+        q->Delete();
+        q->First();
+        q->Delete();
+        q->CancelUpdates();
+        QCOMPARE(ids(), before);
     }
 
     void commitRetainingHoldsNoLock()

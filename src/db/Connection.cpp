@@ -66,8 +66,9 @@ void Connection::Close()
 {
     if (!m_backend)
         return;
+    // Every change was committed when it was posted; what was not is not wanted.
     if (m_backend->inTransaction())
-        m_backend->commit();
+        m_backend->rollback();
     m_backend->close();
     m_backend.reset();
     m_tables.clear();
@@ -118,8 +119,10 @@ int Connection::execute(const QString &sql, const std::vector<QVariant> &params)
 
 void Connection::select(const QString &sql, const std::vector<QVariant> &params, ResultSink &sink)
 {
-    beginIfNeeded();
-    m_backend->select(sql, params, sink);
+    // A read opens no transaction of its own: it holds its lock only while it runs, so nothing
+    // stays locked while the program waits for the user. After a write it reads inside that
+    // write's transaction and sees it.
+    requireOpen(m_backend).select(sql, params, sink);
 }
 
 void Connection::executeScript(const QString &script)
@@ -132,10 +135,8 @@ const TableInfo &Connection::tableInfo(const QString &table)
 {
     const QString key = table.toLower();
     auto it = m_tables.find(key);
-    if (it == m_tables.end()) {
-        beginIfNeeded();
+    if (it == m_tables.end())
         it = m_tables.insert(key, requireOpen(m_backend).tableInfo(table));
-    }
     return it.value();
 }
 

@@ -40,9 +40,9 @@ public:
 class Backend;
 class Connection;
 
-// The one transaction of a connection. It is started lazily before the first statement,
-// and CommitRetaining ends the database transaction at once while the object stays active,
-// so the program holds no lock between user actions.
+// The one transaction of a connection. It is started lazily before the first write (reads run
+// on their own), and CommitRetaining ends the database transaction at once while the object
+// stays active, so the program holds no lock between user actions.
 class Transaction {
 public:
     explicit Transaction(Connection &connection) : m_connection(connection) {}

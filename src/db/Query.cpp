@@ -193,10 +193,27 @@ void Query::Refresh()
 {
     checkActive();
     CheckBrowseMode();
+    // Reading again would silently drop the changes not written yet.
+    if (UpdatesPending())
+        throw EDatabaseError(QStringLiteral("Údaje majú nezapísané zmeny, nie je možné ich znovu načítať"));
+    // Back on the same row by its key when the table has one, else on the same position.
+    const QString table = UpdateTableName.isEmpty() ? firstTableName(SQLText()) : UpdateTableName;
+    QStringList keys = (Database && !table.isEmpty()) ? Database->tableInfo(table).primaryKey : QStringList();
+    QVariantList keyValues;
+    for (const QString &k : keys) {
+        const Field *f = FindField(k);
+        if (!f) {
+            keys.clear();
+            break;
+        }
+        keyValues << f->Value();
+    }
     const int recNo = RecNo();
     Close();
     Open();
-    if (recNo > 0 && RecordCount() > 0)
+    if (RecordCount() == 0)
+        return;
+    if (recNo > 0 && !(keys.size() && Locate(keys.join(QLatin1Char(';')), keyValues)))
         setRecNo(std::min(recNo, RecordCount()));
 }
 
@@ -539,7 +556,8 @@ void Query::Post()
     if (BeforePost)
         BeforePost(*this);
     for (const auto &f : m_fields) {
-        if (f->Required && !f->ReadOnly && sameValue(m_buffer[std::size_t(f->Index())], QVariant()))
+        if (f->Required && !f->ReadOnly && sameValue(m_buffer[std::size_t(f->Index())], QVariant())
+            && !isAutoKey(*f))
             throw EDatabaseError(QStringLiteral("Pole \"%1\" musí mať hodnotu").arg(f->FieldName()));
     }
     Row &row = currentRowData();
@@ -595,18 +613,26 @@ void Query::Delete()
         Cancel();
     if (BeforeDelete)
         BeforeDelete(*this);
+    const int at = rowIndex(m_cur);
     const Row row = removeVisibleRow(m_cur);
     // A change not yet written is replaced by the deletion; a row never written just goes.
     m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
                                    [&](const PendingUpdate &p) { return p.id == row.id; }),
                     m_pending.end());
     if (row.status != Inserted) {
-        m_deleted.push_back(row);
+        m_deleted.push_back({row, at});
         m_pending.push_back({UpdateKind::Delete, row.id});
     }
     notify(DataEvent::Scrolled, nullptr, 0);
     if (AfterDelete)
         AfterDelete(*this);
+}
+
+bool Query::isAutoKey(const Field &field) const
+{
+    // The database numbers it when the row is written.
+    const QString table = UpdateTableName.isEmpty() ? firstTableName(SQLText()) : UpdateTableName;
+    return Database && !table.isEmpty() && Database->tableInfo(table).autoKey.compare(field.FieldName(), Qt::CaseInsensitive) == 0;
 }
 
 Query::Row Query::removeVisibleRow(int pos)
@@ -649,11 +675,11 @@ const Query::Row *Query::rowById(quint32 id, int *index) const
             return &m_rows[i];
         }
     }
-    for (const Row &r : m_deleted) {
-        if (r.id == id) {
+    for (const DeletedRow &d : m_deleted) {
+        if (d.row.id == id) {
             if (index)
                 *index = -1;
-            return &r;
+            return &d.row;
         }
     }
     return nullptr;
@@ -748,14 +774,8 @@ void Query::applyOne(const PendingUpdate &update)
         // A key the database numbered itself is needed to change or delete the row later.
         if (!info.autoKey.isEmpty()) {
             const Field *key = FindField(info.autoKey);
-            if (key && !cur[std::size_t(key->Index())].isValid() && index >= 0) {
-                std::vector<QVariant> values = cur;
-                values[std::size_t(key->Index())] = Database->lastInsertId();
-                m_builder.clear();
-                for (std::size_t i = 0; i < values.size(); ++i)
-                    m_builder.putValue(values[i], m_kinds[i]);
-                m_rows[std::size_t(index)].cur = m_arena.store(m_builder.bytes());
-            }
+            if (key && !cur[std::size_t(key->Index())].isValid() && index >= 0)
+                m_assignedKeys.push_back({update.id, key->Index(), Database->lastInsertId()});
         }
         return;
     }
@@ -798,6 +818,7 @@ bool Query::WriteUpdates()
     checkActive();
     CheckBrowseMode();
     m_written = 0;
+    m_assignedKeys.clear();
     while (m_written < m_pending.size()) {
         const PendingUpdate update = m_pending[m_written];
         try {
@@ -815,12 +836,26 @@ bool Query::WriteUpdates()
 
 void Query::ConfirmUpdates()
 {
+    for (const AssignedKey &k : m_assignedKeys) {
+        for (Row &r : m_rows) {
+            if (r.id != k.id)
+                continue;
+            std::vector<QVariant> values = unpackRow(r.cur, m_kinds);
+            values[std::size_t(k.field)] = k.value;
+            m_builder.clear();
+            for (std::size_t i = 0; i < values.size(); ++i)
+                m_builder.putValue(values[i], m_kinds[i]);
+            r.cur = m_arena.store(m_builder.bytes());
+            break;
+        }
+    }
+    m_assignedKeys.clear();
     const std::size_t n = std::min(m_written, m_pending.size());
     for (std::size_t k = 0; k < n; ++k) {
         const PendingUpdate &update = m_pending[k];
         if (update.kind == UpdateKind::Delete) {
             m_deleted.erase(std::remove_if(m_deleted.begin(), m_deleted.end(),
-                                           [&](const Row &r) { return r.id == update.id; }),
+                                           [&](const DeletedRow &d) { return d.row.id == update.id; }),
                             m_deleted.end());
             continue;
         }
@@ -867,8 +902,10 @@ void Query::CancelUpdates()
         Cancel();
     if (m_pending.empty())
         return;
-    // Undo in place: inserted rows go, changed rows get their old values, deleted rows come back.
+    // Undo in place: inserted rows go, changed rows get their old values, and deleted rows come
+    // back where they were, the last deleted first.
     std::vector<Row> kept;
+    kept.reserve(m_rows.size() + m_deleted.size());
     for (Row &r : m_rows) {
         if (r.status == Inserted)
             continue;
@@ -878,9 +915,8 @@ void Query::CancelUpdates()
         }
         kept.push_back(r);
     }
-    for (const Row &r : m_deleted)
-        kept.push_back(r);
-    std::sort(kept.begin(), kept.end(), [](const Row &a, const Row &b) { return a.id < b.id; });
+    for (auto d = m_deleted.rbegin(); d != m_deleted.rend(); ++d)
+        kept.insert(kept.begin() + std::clamp(d->at, 0, int(kept.size())), d->row);
     m_rows = std::move(kept);
     m_deleted.clear();
     m_pending.clear();

@@ -76,7 +76,8 @@ public:
     void setActive(bool active) { active ? Open() : Close(); }
     // Runs a statement that returns no rows; returns the number of rows changed.
     int ExecSQL();
-    // Closes and opens again, staying on the same row when it is still there.
+    // Closes and opens again, staying on the same row when it is still there. Refused while
+    // changes wait to be written.
     void Refresh();
     DatasetState State() const { return m_state; }
 
@@ -130,7 +131,11 @@ public:
     // rollback ForgetWrites leaves them pending to be written again.
     bool WriteUpdates();
     void ConfirmUpdates();
-    void ForgetWrites() { m_written = 0; }
+    void ForgetWrites()
+    {
+        m_written = 0;
+        m_assignedKeys.clear();
+    }
     // Pending state of the current row: Unchanged, Changed (written later) or Inserted (never written).
     enum class RowUpdateStatus { Unchanged, Changed, Inserted };
     RowUpdateStatus UpdateStatus() const;
@@ -191,6 +196,7 @@ private:
     void beginInsertNew(bool append);
     // Takes visible row pos out, with the notices controls need; the current row stays at pos.
     Row removeVisibleRow(int pos);
+    bool isAutoKey(const Field &field) const;
     void storeBuffer(Row &row);
     void rebuildView();
     bool rowMatchesFilter(const Row &row) const;
@@ -214,9 +220,21 @@ private:
     RowArena m_arena;
     RowBuilder m_builder;
     std::vector<Row> m_rows;
-    std::vector<Row> m_deleted;
+    struct DeletedRow {
+        Row row;
+        int at;  // its place among the rows when it was deleted
+    };
+    std::vector<DeletedRow> m_deleted;
     std::vector<PendingUpdate> m_pending;
     std::size_t m_written = 0;  // pending updates already written by WriteUpdates
+    // Keys the database numbered for rows written by WriteUpdates; they reach the rows only
+    // when the writes are confirmed, since a rollback gives the numbers back.
+    struct AssignedKey {
+        quint32 id;
+        int field;
+        qlonglong value;
+    };
+    std::vector<AssignedKey> m_assignedKeys;
     std::vector<int> m_view;
     bool m_useView = false;
     quint32 m_nextId = 1;
