@@ -119,6 +119,7 @@ public:
             c.executeScript(readSchemaFile(QStringLiteral("demo.sql")));
         if (!extraSql.isEmpty())
             c.executeScript(extraSql);
+        c.SQLTransaction().Commit();
         c.Close();
     }
 

@@ -219,6 +219,69 @@ private slots:
         QCOMPARE(dm.SQLDate(QDate(2024, 1, 31)), QStringLiteral("'2024-01-31'"));
     }
 
+    void dateTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("literal");  // empty: not a date
+        QTest::newRow("short") << "5.3.2024" << "julianday('2024-03-05')";
+        QTest::newRow("leading zeros and blanks") << " 05. 03. 2024 " << "julianday('2024-03-05')";
+        // Two-digit years lie within fifty years back from now.
+        const int year = QDate::currentDate().year();
+        for (int back : {0, 30, 49}) {
+            QTest::newRow(qPrintable(QStringLiteral("two-digit year, %1 years back").arg(back)))
+                << QStringLiteral("5.3.%1").arg((year - back) % 100, 2, 10, QLatin1Char('0'))
+                << QStringLiteral("julianday('%1-03-05')").arg(year - back);
+        }
+        QTest::newRow("text after the year") << "5.3.2024abc" << "";
+        QTest::newRow("a fourth number") << "5.3.2024 7" << "";
+        QTest::newRow("another separator") << "5-3-2024" << "";
+        QTest::newRow("no such day") << "31.2.2024" << "";
+        QTest::newRow("empty masked edit") << "  .  .20  " << "";
+    }
+    void dateTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, literal);
+        DataModuleFixture f;
+        f.createDatabase();
+        TDMR &dm = f.create();
+        if (literal.isEmpty())
+            QVERIFY_THROWS_EXCEPTION(EConvertError, dm.SQLDateText(text));
+        else
+            QCOMPARE(dm.SQLDateText(text), literal);
+    }
+
+    void decimalNumbers_data()
+    {
+        QTest::addColumn<QString>("decimal");
+        QTest::addColumn<QString>("thousands");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+        QTest::newRow("comma locale") << "," << " " << "1,25" << true << 1.25;
+        QTest::newRow("comma locale, point too") << "," << " " << "1.25" << true << 1.25;
+        QTest::newRow("comma locale, grouped") << "," << " " << "1 250,5" << false << 0.0;
+        QTest::newRow("point grouping comma: no thousands") << "." << "," << "1,5" << false << 0.0;
+        QTest::newRow("point locale") << "." << "," << "1.5" << true << 1.5;
+        QTest::newRow("point groups thousands") << "," << "." << "1.500" << false << 0.0;
+        QTest::newRow("not a number") << "," << " " << "dva" << false << 0.0;
+    }
+    void decimalNumbers()
+    {
+        QFETCH(QString, decimal);
+        QFETCH(QString, thousands);
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        platform::FormatSettings fs = platform::FormatSettings::slovak();
+        fs.decimalSeparator = decimal.at(0);
+        fs.thousandSeparator = thousands.at(0);
+        double read = 0;
+        QCOMPARE(fs.parseFloat(text, &read), ok);
+        if (ok)
+            QCOMPARE(read, value);
+    }
+
     void queryInt_data()
     {
         QTest::addColumn<QString>("sql");

@@ -60,6 +60,48 @@ struct Records {
     QDateTime now = Noon2024;
 };
 
+// Tries a write from another workstation while each message box is shown: no lock of ours
+// may make it wait.
+class WritingWhileAsked : public widgets::ScriptedDialogService {
+public:
+    explicit WritingWhileAsked(const QString &database) : m_database(database) {}
+    MsgResult messageBox(const QString &title, const QString &text, MsgIcon icon, widgets::MsgButtons buttons) override
+    {
+        db::Connection other;
+        other.DatabaseName = m_database;
+        other.Open();
+        other.execute(QStringLiteral("PRAGMA busy_timeout = 200"));
+        try {
+            other.execute(QStringLiteral("UPDATE RAkcie SET popis=popis WHERE akcia=0"));
+            other.SQLTransaction().CommitRetaining();
+            ++writes;
+        } catch (const EDatabaseError &e) {
+            blocked << e.message();
+        }
+        return ScriptedDialogService::messageBox(title, text, icon, buttons);
+    }
+    int writes = 0;
+    QStringList blocked;
+
+private:
+    QString m_database;
+};
+
+bool anotherWorkstationCanWrite(const QString &database)
+{
+    db::Connection other;
+    other.DatabaseName = database;
+    other.Open();
+    other.execute(QStringLiteral("PRAGMA busy_timeout = 200"));
+    try {
+        other.execute(QStringLiteral("UPDATE RAkcie SET popis=popis WHERE akcia=0"));
+        other.SQLTransaction().CommitRetaining();
+        return true;
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+}
+
 }  // namespace
 
 class TestRecords : public QObject {
@@ -238,29 +280,32 @@ private slots:
         }
     }
 
-    void appendOnlyUnderStrictPolicy_data()
+    void appendOnlyColumns_data()
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("text appended") << "vec" << "Žiadosť" << "Žiadosť o predĺženie" << true;
-        QTest::newRow("same word in capitals") << "vec" << "Žiadosť" << "ŽIADOSŤ" << false;
-        QTest::newRow("lower-case word with more text") << "vec" << "Žiadosť" << "žiadosť o predĺženie" << false;
-        QTest::newRow("ASCII letters ignore case") << "vec" << "Ziadost" << "ZIADOST o dalsie" << true;
-        QTest::newRow("shorter") << "vec" << "Žiadosť" << "Žiados" << false;
-        QTest::newRow("empty before accepts anything") << "komu_pridel" << "" << "Ekonomický odbor" << true;
-        QTest::newRow("resolution way changed") << "sposob_vybav" << "vzaté na vedomie" << "odpoveď" << false;
-        QTest::newRow("date unchanged") << "d_pridel" << "1.3.2024" << "1.3.2024" << true;
-        QTest::newRow("date changed") << "d_pridel" << "1.3.2024" << "2.3.2024" << false;
+        QTest::addColumn<int>("policy");
+        QTest::newRow("text appended") << "vec" << "Žiadosť" << "Žiadosť o predĺženie" << true << 0;
+        QTest::newRow("same word in capitals") << "vec" << "Žiadosť" << "ŽIADOSŤ" << false << 0;
+        QTest::newRow("lower-case word with more text") << "vec" << "Žiadosť" << "žiadosť o predĺženie" << false << 0;
+        QTest::newRow("ASCII letters ignore case") << "vec" << "Ziadost" << "ZIADOST o dalsie" << true << 0;
+        QTest::newRow("shorter") << "vec" << "Žiadosť" << "Žiados" << false << 0;
+        QTest::newRow("empty before accepts anything") << "komu_pridel" << "" << "Ekonomický odbor" << true << 0;
+        QTest::newRow("resolution way changed") << "sposob_vybav" << "vzaté na vedomie" << "odpoveď" << false << 0;
+        QTest::newRow("date unchanged") << "d_pridel" << "1.3.2024" << "1.3.2024" << true << 0;
+        QTest::newRow("date changed") << "d_pridel" << "1.3.2024" << "2.3.2024" << false << 0;
+        QTest::newRow("same-day policy: no append-only rule") << "vec" << "Žiadosť" << "ŽIADOSŤ" << true << 1;
     }
-    void appendOnlyUnderStrictPolicy()
+    void appendOnlyColumns()
     {
         QFETCH(QString, field);
         QFETCH(QString, before);
         QFETCH(QString, after);
         QFETCH(bool, accepted);
-        Records r(QStringLiteral("[Zaznamy]\nZmena=0\n"));
+        QFETCH(int, policy);
+        Records r(QStringLiteral("[Zaznamy]\nZmena=%1\n").arg(policy));
         r.dm->QKolvar.Append();
         r.field("odosielatel").setAsString(QStringLiteral("Mesto"));
         r.field("adresat").setAsString(QStringLiteral("Úrad"));
@@ -382,6 +427,13 @@ private slots:
         r.dm->QKolvar.Post();
         QCOMPARE(r.actions(id).size(), 3);
 
+        // Only the sender filled in on a reserved record: a change (1), not the first save (0).
+        const QString half = r.reserve();
+        r.dm->QKolvar.Edit();
+        r.field("odosielatel").setAsString(QStringLiteral("Mesto"));
+        r.dm->QKolvar.Post();
+        QCOMPARE(r.actions(half), QList<int>{1});
+
         // Resolution on a new record's first post: action 4.
         r.dm->QKolvar.Append();
         r.field("d_vybav").setAsDateTime(r.now);
@@ -428,6 +480,7 @@ private slots:
         Records r;
         r.dm->QKolvar.Append();
         r.field("typ_posty1").setAsString(QStringLiteral("D"));
+        r.field("vec").setAsString(QStringLiteral("Žiadosť"));
         r.field("d_vystav").Clear();
         r.field("hodnota").setAsFloat(250);
         r.field("hodn_dom").setAsFloat(12.5);
@@ -435,12 +488,13 @@ private slots:
         r.dm->QKolvar.Post();
         // Columns in order; dates as yyyymmddhhnnss, an empty one as day zero; reals in the general format.
         const QString sealed = QStringLiteral("1") + QStringLiteral("240001") + QStringLiteral("A-240001-") + QStringLiteral("20240305000000")
-                               + QStringLiteral("novak") + QStringLiteral("D") + QStringLiteral("18991230000000")
+                               + QStringLiteral("novak") + QStringLiteral("D") + QStringLiteral("Žiadosť")
+                               + QStringLiteral("18991230000000")
                                + QStringLiteral("2") + QStringLiteral("250") + QStringLiteral("12.5")
                                + QStringLiteral("18991230000000") + QStringLiteral("18991230000000") + QStringLiteral("0")
                                + QStringLiteral("0") + QStringLiteral("20240305120000");
         QByteArray bytes = sealed.toUtf8();
-        bytes += QByteArray::number(bytes.size());
+        bytes += QByteArray::number(bytes.size());  // the length in bytes: "Žiadosť" counts 9
         QCOMPARE(r.field("kontrolny_kod").AsString(), util::controlDigest(bytes));
         QCOMPARE(r.field("d_zmeny").AsDateTime(), QDateTime(QDate(2024, 3, 5), QTime(12, 0, 0, 500)));
     }
@@ -530,6 +584,83 @@ private slots:
         QCOMPARE(scalar(r.dm->DBR, QStringLiteral("select group_concat(id_posty) from KolvarPrilohy")).toString(), QStringLiteral("A-240002-"));
         QCOMPARE(r.dm->QKolvar.ChangeCount() + r.dm->QKolvarPrilohy.ChangeCount() + r.dm->QKolvarZmeny.ChangeCount(), 0);
         QVERIFY(r.dm->KontrolnyKodOK());
+    }
+
+    void noLockWhileTheUserIsAsked()
+    {
+        Records r;
+        const QString file = r.f.folder() + QStringLiteral("Kolvar.sdb");
+        WritingWhileAsked dialogs(file);
+        widgets::DialogServiceScope scope(&dialogs);
+        auto other = r.f.connect();
+        r.dm->QKolvar.Append();
+        other->execute(QStringLiteral("INSERT INTO Kolvar (c_podatelne, c_posty, id_posty) VALUES (1, 240001, 'A-240001-')"));
+        other->SQLTransaction().CommitRetaining();
+        r.field("komu_pridel").setAsString(QStringLiteral("Ekonomický odbor"));
+        dialogs.queueMessage(MsgResult::Ok);
+        r.dm->QKolvar.Post();  // refused: the duplicate message is shown
+        QCOMPARE(dialogs.calls().size(), 1);
+        QVERIFY2(dialogs.blocked.isEmpty(), qPrintable(dialogs.blocked.join(QLatin1Char('\n'))));
+        QCOMPARE(dialogs.writes, 1);
+
+        // Lookups of rights, department and office sign leave nothing locked either.
+        r.dm->SetPodatelna(2);
+        r.dm->Opravnenie();
+        r.dm->UtvarUzivatela();
+        r.dm->QRPodatelne.Close();
+        r.dm->ZnakPodatelne(1);
+        QVERIFY(anotherWorkstationCanWrite(file));
+    }
+
+    void refusedRecordKeepsNoStaleNumbers()
+    {
+        Records r;
+        auto other = r.f.connect();
+        r.dm->QKolvar.Append();
+        other->execute(QStringLiteral("INSERT INTO Kolvar (c_podatelne, c_posty, id_posty) VALUES (1, 240001, 'A-240001-')"));
+        other->SQLTransaction().CommitRetaining();
+        r.dm->QKolvarPrilohy.Open();
+        r.dm->QKolvarPrilohy.Append();
+        r.dm->QKolvarPrilohy.FieldByName(QStringLiteral("nazov")).setAsString(QStringLiteral("a.pdf"));
+        r.dm->QKolvarPrilohy.Post();
+        r.f.dialogs.queueMessage(MsgResult::Ok);
+        r.dm->QKolvar.Post();
+        // The attachment number the rolled-back insert was given is free again and gets taken.
+        other->execute(QStringLiteral("INSERT INTO KolvarPrilohy (id_posty, nazov) VALUES ('A-240001-', 'b.pdf')"));
+        other->SQLTransaction().CommitRetaining();
+        r.dm->RenumberNewRecord();
+        QCOMPARE(scalar(r.dm->DBR, QStringLiteral("select count(*) from KolvarPrilohy")).toInt(), 2);
+        QCOMPARE(scalar(r.dm->DBR, QStringLiteral("select count(*) from KolvarPrilohy where id_posty='A-240002-'")).toInt(), 1);
+        QCOMPARE(r.dm->QKolvar.ChangeCount() + r.dm->QKolvarPrilohy.ChangeCount(), 0);
+    }
+
+    void recordsNeverWrittenLeaveNoLogRows_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("refused, then deleted") << "delete";
+        QTest::newRow("post failed after logging, then cancelled") << "cancel";
+    }
+    void recordsNeverWrittenLeaveNoLogRows()
+    {
+        QFETCH(QString, how);
+        Records r;
+        auto other = r.f.connect();
+        r.dm->QKolvar.Append();
+        r.field("komu_pridel").setAsString(QStringLiteral("Ekonomický odbor"));
+        if (how == QLatin1String("delete")) {
+            other->execute(QStringLiteral("INSERT INTO Kolvar (c_podatelne, c_posty, id_posty) VALUES (1, 240001, 'A-240001-')"));
+            other->SQLTransaction().CommitRetaining();
+            r.f.dialogs.queueMessage(MsgResult::Ok);
+            r.dm->QKolvar.Post();
+            r.dm->QKolvar.Delete();
+        } else {
+            r.field("c_podatelne").Clear();  // refused after the change was logged
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, r.dm->QKolvar.Post());
+            r.dm->QKolvar.Cancel();
+        }
+        r.reserve();
+        QCOMPARE(scalar(r.dm->DBR, QStringLiteral("select count(*) from KolvarZmeny")).toInt(), 0);
+        QCOMPARE(r.dm->QKolvarZmeny.ChangeCount(), 0);
     }
 
     void otherWriteErrorKeepsItsText()

@@ -187,6 +187,7 @@ void TDMR::bindEvents()
     QKolvar.AfterPost = [this](db::Query &q) { QKolvarApplyUpdates(q); };
     QKolvar.AfterOpen = [this](db::Query &q) { QKolvarAfterOpen(q); };
     QKolvar.BeforeDelete = [this](db::Query &q) { QKolvarBeforeDelete(q); };
+    QKolvar.BeforeCancel = [this](db::Query &q) { QKolvarBeforeCancel(q); };
     QKolvar.BeforePost = [this](db::Query &q) { QKolvarBeforePost(q); };
     QKolvar.OnNewRecord = [this](db::Query &q) { QKolvarNewRecord(q); };
 
@@ -247,6 +248,40 @@ QString TDMR::LimitSQL(const QString &sql, int count) const
     if (Driver == QLatin1String("Firebird"))
         return sql + QStringLiteral(" ROWS %1").arg(count);
     return sql + QStringLiteral(" LIMIT %1").arg(count);
+}
+
+namespace {
+const QString AtomicWrite = QStringLiteral("kolvar_zapis");
+}
+
+void TDMR::beginAtomicWrite()
+{
+    if (Driver == QLatin1String("MSAccess"))
+        return;
+    if (Driver == QLatin1String("MSSQL"))
+        DBR.execute(QStringLiteral("SAVE TRANSACTION ") + AtomicWrite);
+    else
+        DBR.execute(QStringLiteral("SAVEPOINT ") + AtomicWrite);
+}
+
+void TDMR::rollbackAtomicWrite()
+{
+    if (Driver == QLatin1String("MSAccess")) {
+        SQLTransaction.RollbackRetaining();
+        return;
+    }
+    if (Driver == QLatin1String("MSSQL")) {
+        DBR.execute(QStringLiteral("ROLLBACK TRANSACTION ") + AtomicWrite);
+        return;
+    }
+    DBR.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + AtomicWrite);
+    DBR.execute(QStringLiteral("RELEASE SAVEPOINT ") + AtomicWrite);
+}
+
+void TDMR::releaseAtomicWrite()
+{
+    if (Driver != QLatin1String("MSAccess") && Driver != QLatin1String("MSSQL"))
+        DBR.execute(QStringLiteral("RELEASE SAVEPOINT ") + AtomicWrite);
 }
 
 bool TDMR::MsgBox(const QString &text, const QString &caption, int kind)

@@ -138,6 +138,7 @@ public:
     void QKolvarAfterOpen(db::Query &);
     void QKolvarBeforePost(db::Query &);
     void QKolvarBeforeDelete(db::Query &);
+    void QKolvarBeforeCancel(db::Query &);
     void QKolvarApplyUpdates(db::Query &);
     void QKolvarUpdateError(db::Query &, const EDatabaseError &error, db::UpdateKind);
     void QKolvarznackaChange(db::Field &field);
@@ -155,6 +156,21 @@ public:
     void QRSpisyUpdateError(db::Query &, const EDatabaseError &error, db::UpdateKind);
 
 private:
+    // A row the database refused, kept until the locks are given back.
+    struct RefusedRow {
+        db::Query *query;
+        EDatabaseError error;
+        db::UpdateKind kind;
+        std::function<void(db::Query &, const EDatabaseError &, db::UpdateKind)> handler;
+    };
+    bool writeCapturing(db::Query &dataSet, std::optional<RefusedRow> &refused);
+    // Shows a refused row through its query's handler, or raises it when there is none.
+    void reportRefused(const RefusedRow &refused);
+    // A savepoint in the dialect of the driver (SQL Server names it differently; MS Access has none,
+    // so there the whole open transaction is rolled back).
+    void beginAtomicWrite();
+    void rollbackAtomicWrite();
+    void releaseAtomicWrite();
     void UnlockAfterOpen(db::Query &);
     // Looks up the current user's row of the current office in QRUzivatelia.
     bool locateUserRow();

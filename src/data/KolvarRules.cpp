@@ -200,6 +200,9 @@ void TDMR::checkAppendOnly()
 void TDMR::QKolvarBeforeDelete(db::Query &q)
 {
     const QString id = q.FieldByName(QStringLiteral("id_posty")).AsString();
+    // A record never written takes its unwritten change-log rows with it.
+    if (q.UpdateStatus() == db::Query::RowUpdateStatus::Inserted)
+        dropUnwrittenLogRows(id);
     // The attachments query may still show another record: it must show this one.
     if (QKolvarPrilohy.Active() && QKolvarPrilohy.ParamByName(QStringLiteral("id_posty")).AsString() != id)
         QKolvarPrilohy.Close();
@@ -216,46 +219,91 @@ bool TDMR::isExistingRecord() const
     return QKolvar.State() == db::DatasetState::Edit && QKolvar.UpdateStatus() != db::Query::RowUpdateStatus::Inserted;
 }
 
+bool TDMR::writeCapturing(db::Query &dataSet, std::optional<RefusedRow> &refused)
+{
+    // A refused row is kept, not reported, so the caller can give back its locks first.
+    auto handler = std::move(dataSet.OnUpdateError);
+    dataSet.OnUpdateError = [&](db::Query &q, const EDatabaseError &e, db::UpdateKind kind) {
+        refused = RefusedRow{&q, e, kind, handler};
+    };
+    bool written = false;
+    try {
+        written = dataSet.WriteUpdates();
+    } catch (...) {
+        dataSet.OnUpdateError = std::move(handler);
+        throw;
+    }
+    dataSet.OnUpdateError = std::move(handler);
+    return written;
+}
+
+void TDMR::reportRefused(const RefusedRow &refused)
+{
+    if (refused.handler)
+        refused.handler(*refused.query, refused.error, refused.kind);
+    else
+        throw refused.error;
+}
+
 bool TDMR::ApplyIfActive(db::Query &dataSet)
 {
-    return !dataSet.Active() || dataSet.ApplyUpdates();
+    if (!dataSet.Active())
+        return true;
+    std::optional<RefusedRow> refused;
+    try {
+        writeCapturing(dataSet, refused);
+    } catch (...) {
+        dataSet.ConfirmUpdates();
+        throw;
+    }
+    // The rows before a refused one are written and stay written.
+    dataSet.ConfirmUpdates();
+    if (!refused)
+        return true;
+    Unlock();
+    reportRefused(*refused);
+    return false;
 }
 
 void TDMR::QKolvarApplyUpdates(db::Query &)
 {
     // The change log, the attachments and the record reach the database together or not at all.
     db::Query *const queries[] = {&QKolvarZmeny, &QKolvarPrilohy, &QKolvar};
-    const QString savepoint = QStringLiteral("kolvar_zapis");
-    DBR.execute(QStringLiteral("SAVEPOINT ") + savepoint);
     auto undo = [&] {
         for (db::Query *q : queries)
             q->ForgetWrites();
-        DBR.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
-        DBR.execute(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+        rollbackAtomicWrite();
     };
-    bool written = true;
+    beginAtomicWrite();
+    std::optional<RefusedRow> refused;
     try {
         for (db::Query *q : queries) {
-            if (q->Active() && !q->WriteUpdates()) {
-                written = false;
+            if (q->Active() && !writeCapturing(*q, refused))
                 break;
-            }
         }
     } catch (...) {
         undo();
         throw;
     }
-    if (!written) {
+    if (refused) {
         undo();
         Unlock();
+        reportRefused(*refused);
         return;
     }
-    DBR.execute(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+    releaseAtomicWrite();
     Unlock();
     for (db::Query *q : queries) {
         if (q->Active())
             q->ConfirmUpdates();
     }
+}
+
+void TDMR::QKolvarBeforeCancel(db::Query &q)
+{
+    // A new record given up: change-log rows a failed post of it left behind go too.
+    if (q.State() == db::DatasetState::Insert)
+        dropUnwrittenLogRows(q.FieldByName(QStringLiteral("id_posty")).AsString());
 }
 
 void TDMR::QKolvarUpdateError(db::Query &, const EDatabaseError &error, db::UpdateKind)

@@ -145,24 +145,42 @@ QString FormatSettings::formatFloat(double value) const
 
 QDate FormatSettings::parseDate(const QString &text) const
 {
-    static const QRegularExpression digits(QStringLiteral("\\d+"));
-    QList<int> parts;
-    auto it = digits.globalMatch(text);
-    while (it.hasNext())
-        parts << it.next().captured().toInt();
-    if (parts.size() < 3)
+    // Day, month and year in the format's order, separated by the date separator (blanks around
+    // the numbers allowed) and nothing else.
+    const QStringList parts = text.trimmed().split(dateSeparator);
+    if (parts.size() != 3)
         return QDate();
+    int values[3];
+    int yearDigits = 0;
     const QString order = fieldOrder(shortDateFormat);
+    for (int i = 0; i < 3; ++i) {
+        const QString part = parts[i].trimmed();
+        if (part.isEmpty() || part.size() > 4)
+            return QDate();
+        for (QChar c : part) {
+            if (!c.isDigit())
+                return QDate();
+        }
+        values[i] = part.toInt();
+        if (order.at(i) == QLatin1Char('y'))
+            yearDigits = int(part.size());
+    }
     int d = 0, m = 0, y = 0;
     for (int i = 0; i < 3; ++i) {
         switch (order.at(i).toLatin1()) {
-        case 'd': d = parts[i]; break;
-        case 'm': m = parts[i]; break;
-        default: y = parts[i]; break;
+        case 'd': d = values[i]; break;
+        case 'm': m = values[i]; break;
+        default: y = values[i]; break;
         }
     }
-    if (y < 100)
-        y += 2000;
+    if (yearDigits <= 2) {
+        // A two-digit year lies within fifty years back from this one.
+        const int current = QDate::currentDate().year();
+        const int from = current - 50;
+        y += from / 100 * 100;
+        if (y < from)
+            y += 100;
+    }
     return QDate(y, m, d);
 }
 
@@ -191,10 +209,13 @@ QDateTime FormatSettings::parseDateTime(const QString &text) const
 
 bool FormatSettings::parseFloat(const QString &text, double *value) const
 {
+    // Thousands separators are not taken: "1,5" must not become 15 where "," groups thousands.
     QString t = text.trimmed();
-    if (!thousandSeparator.isNull() && thousandSeparator != decimalSeparator)
-        t.remove(thousandSeparator);
-    t.replace(decimalSeparator, QLatin1Char('.'));
+    if (decimalSeparator != QLatin1Char('.')) {
+        if (t.contains(QLatin1Char('.')) && thousandSeparator == QLatin1Char('.'))
+            return false;
+        t.replace(decimalSeparator, QLatin1Char('.'));
+    }
     bool ok = false;
     const double v = t.toDouble(&ok);
     if (ok && value && std::isfinite(v))

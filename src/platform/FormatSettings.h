@@ -37,11 +37,12 @@ struct FormatSettings {
     // Date, and the time after a blank unless it is midnight.
     QString formatDateTime(const QDateTime &dateTime) const;
     QString formatFloat(double value) const;  // general format, at most 15 significant digits
-    // Reads a date typed in the short date format (day, month and year in the format's order,
-    // separated by any non-digit). Invalid input gives an invalid date.
+    // Reads a date typed in the short date format: day, month and year in the format's order,
+    // separated by the date separator. Anything else gives an invalid date.
     QDate parseDate(const QString &text) const;
     QDateTime parseDateTime(const QString &text) const;
-    // Reads a decimal number written with decimalSeparator (a "." is accepted as well).
+    // Reads a decimal number written with decimalSeparator ("." as well, unless it groups
+    // thousands); thousands separators are refused.
     bool parseFloat(const QString &text, double *value) const;
 };
 
