@@ -44,6 +44,7 @@ protected:
     void RowsInserted() override { m_model.onRowsInserted(); }
     void RowsAboutToBeRemoved(int first, int count) override { m_model.onRowsAboutToBeRemoved(first, count); }
     void RowsRemoved() override { m_model.onRowsRemoved(); }
+    void UpdateData() override { m_model.onUpdateData(); }
 
 private:
     DatasetModel &m_model;
@@ -232,11 +233,14 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
 
 bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    // Never from inside a notification: the dataset is in the middle of an operation.
-    if (m_notifying > 0)
+    // Never from inside a notification (the dataset is in the middle of an operation), except
+    // the text of an open editor handed over for the row being posted.
+    if (m_notifying > 0 && !m_flushing)
         return false;
     Field *f = editableField(index);
     if (!f)
+        return false;
+    if (m_flushing && index.row() != f->DataSet().currentRow())
         return false;
     const bool check = m_checkBoxes && f->DataType() == FieldKind::Boolean;
     if (!(role == Qt::EditRole && !check) && !(role == Qt::CheckStateRole && check))
@@ -271,6 +275,37 @@ bool DatasetModel::applyEdit(int row, Field &field, const QVariant &value, int r
         return false;
     field.setValue(wanted);
     return true;
+}
+
+void DatasetModel::onUpdateData()
+{
+    if (m_destroying)
+        return;
+    m_flushing = true;
+    emit updateRecordRequested();
+    m_flushing = false;
+}
+
+bool DatasetModel::beginEdit(int row)
+{
+    Query *q = dataSet();
+    if (m_notifying > 0 || !q || !q->Active() || m_readOnly || row < 0 || row >= q->RecordCount())
+        return false;
+    try {
+        if (row != q->currentRow()) {
+            const Query::Bookmark target = q->bookmarkAt(row);
+            q->CheckBrowseMode();
+            if (!q->BookmarkValid(target))
+                return false;
+            q->GotoBookmark(target);
+        }
+        return isEditing(q) || m_link->Edit();
+    } catch (const EKolvarError &e) {
+        emit editFailed(e.message());
+    } catch (const std::exception &e) {
+        emit editFailed(QString::fromUtf8(e.what()));
+    }
+    return false;
 }
 
 void DatasetModel::onActiveChanged()

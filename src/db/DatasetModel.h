@@ -54,6 +54,9 @@ public:
     // True while the model handles a notification of the dataset; views must not move the
     // dataset then (it is in the middle of an operation).
     bool isHandlingNotification() const { return m_notifying > 0; }
+    // Puts the dataset on the row and opens it for editing, as the first change in a cell does.
+    // False when the row cannot be edited (read-only, the source does not edit, a rule refused).
+    bool beginEdit(int row);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -70,6 +73,8 @@ signals:
     void currentRowChanged(int row);
     // The dataset refused an edit made through setData.
     void editFailed(const QString &message);
+    // The current row is about to be posted: a view hands over what an open cell editor holds.
+    void updateRecordRequested();
 
 private:
     class Link;
@@ -84,6 +89,7 @@ private:
     void onRowsInserted();
     void onRowsAboutToBeRemoved(int first, int count);
     void onRowsRemoved();
+    void onUpdateData();
 
     void resetFromDataSet();
     void resolveColumns();
@@ -98,6 +104,7 @@ private:
     int m_rowCount = 0;
     int m_pendingCount = 0;           // rows announced by an "about to" notification
     int m_notifying = 0;
+    bool m_flushing = false;  // an open editor is handing its text to the row being posted
     bool m_resetAfterRemove = false;
     bool m_readOnly = false;
     bool m_checkBoxes = true;
