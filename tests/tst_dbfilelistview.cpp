@@ -53,9 +53,22 @@ bool editCaption(QListWidget &view, int row, const QString &text)
 class View : public TDBFileListView {
 public:
     void setLinkReadOnly(bool readOnly) { FDataLink.ReadOnly = readOnly; }
+    bool editing() const { return state() == EditingState; }
 };
 
 enum class Storage { Folder, Database };
+
+// Lets a test look at the list at the moment a message comes up.
+class ObservedDialogs : public widgets::ScriptedDialogService {
+public:
+    std::function<void()> onMessage;
+    MsgResult messageBox(const QString &title, const QString &text, MsgIcon icon, MsgButtons buttons) override
+    {
+        if (onMessage)
+            onMessage();
+        return ScriptedDialogService::messageBox(title, text, icon, buttons);
+    }
+};
 
 // The attachments of one record, in a temporary folder that is also the system's temporary
 // folder for the test, so extracted copies can be checked and don't leak.
@@ -166,7 +179,7 @@ struct Attachments {
     TestDatabase db;
     Query q;
     db::DataSource ds;
-    widgets::ScriptedDialogService dialogs;
+    ObservedDialogs dialogs;
     widgets::DialogServiceScope scope;
     View view;
     QStringList opened;
@@ -200,6 +213,8 @@ private slots:
     void deleteAsksAndRemovesExactlyThatRow();
     void renameChangesThatRowOnly_data();
     void renameChangesThatRowOnly();
+    void refusedRenameClosesTheEditor_data();
+    void refusedRenameClosesTheEditor();
     void nothingSelectedTouchesNoRow_data();
     void nothingSelectedTouchesNoRow();
     void readOnly_data();
@@ -209,6 +224,7 @@ private slots:
     void pendingRowsFollowTheRecord_data();
     void pendingRowsFollowTheRecord();
     void insertBySomeoneElseIsLeftAlone();
+    void refusedRowLeavesNoItem_data();
     void refusedRowLeavesNoItem();
     void sourceGoingAwayDetaches();
 };
@@ -475,6 +491,61 @@ void TestDBFileListView::renameChangesThatRowOnly()
         QVERIFY2(f.isExtractedCopy(f.opened.first(), kept), qPrintable(f.opened.first()));
 }
 
+void TestDBFileListView::refusedRenameClosesTheEditor_data()
+{
+    QTest::addColumn<Storage>("storage");
+    QTest::addColumn<bool>("columnMissing");  // else the row's post is refused
+
+    QTest::newRow("database, post refused") << Storage::Database << false;
+    QTest::newRow("folder, post refused") << Storage::Folder << false;
+    QTest::newRow("folder, column missing") << Storage::Folder << true;
+}
+
+// The error cannot go on into Qt's item view: the editor must close on the old name, and the
+// user is told once.
+void TestDBFileListView::refusedRenameClosesTheEditor()
+{
+    QFETCH(Storage, storage);
+    QFETCH(bool, columnMissing);
+    Attachments f(storage);
+    f.seed({"a.pdf", "b.pdf"});
+    bool refuse = true;
+    f.q.BeforePost = [&refuse](Query &) {
+        if (refuse)
+            throw EDatabaseError(QStringLiteral("Premenovanie odmietnuté"));
+    };
+    f.q.Open();
+    if (columnMissing)
+        f.view.CaptionField = QStringLiteral("meno");
+    // A real box takes the focus from an editor still open, and that commits the name again.
+    bool editingAtMessage = false;
+    f.dialogs.onMessage = [&] { editingAtMessage = f.view.editing(); };
+
+    QVERIFY(editCaption(f.view, 1, QStringLiteral("nova.pdf")));
+
+    QVERIFY(!f.view.viewport()->findChild<QLineEdit *>());
+    QVERIFY(!f.view.editing());
+    QCOMPARE(captions(f.view), (QStringList{"a.pdf", "b.pdf"}));
+    QCOMPARE(f.rows(), f.expectedRows({"a.pdf", "b.pdf"}));
+    QCOMPARE(TFileListView::FileItem(f.view.item(1))->StoredName, f.folder() ? f.stored("b.pdf") : "b.pdf");
+    QCOMPARE(f.q.State(), db::DatasetState::Browse);
+    QCOMPARE(f.q.ChangeCount(), 0);
+    if (f.folder())
+        QCOMPARE(QDir(f.view.RootDir() + f.view.SubDir()).entryList(QDir::Files), (QStringList{"a.pdf", "b.pdf"}));
+    const auto messages = f.dialogs.calls(Kind::Message);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, columnMissing ? QStringLiteral("Neexistujúce pole!")
+                                             : QStringLiteral("Premenovanie odmietnuté"));
+    QVERIFY2(!editingAtMessage, "the error came up over the open editor");
+
+    // The list takes the next edit as usual.
+    refuse = false;
+    f.view.CaptionField = QStringLiteral("nazov");
+    QVERIFY(editCaption(f.view, 1, QStringLiteral("nova.pdf")));
+    QCOMPARE(f.rows(), f.expectedRows({"a.pdf", "nova.pdf"}));
+    QCOMPARE(captions(f.view), (QStringList{"a.pdf", "nova.pdf"}));
+}
+
 void TestDBFileListView::nothingSelectedTouchesNoRow_data()
 {
     QTest::addColumn<QString>("operation");
@@ -620,21 +691,47 @@ void TestDBFileListView::insertBySomeoneElseIsLeftAlone()
     QCOMPARE(captions(f.view), (QStringList{"a.pdf", "b.pdf", "c.pdf"}));
 }
 
+void TestDBFileListView::refusedRowLeavesNoItem_data()
+{
+    QTest::addColumn<Storage>("storage");
+    QTest::addColumn<QString>("taken");  // a file already in the year folder under the added name
+    QTest::addColumn<bool>("bareName");  // added as a name without folder: nothing is copied
+
+    QTest::newRow("database") << Storage::Database << "" << false;
+    QTest::newRow("folder") << Storage::Folder << "" << false;
+    QTest::newRow("folder, name taken") << Storage::Folder << "zly.pdf" << false;
+    QTest::newRow("folder, bare name of a file there") << Storage::Folder << "zly.pdf" << true;
+}
+
 void TestDBFileListView::refusedRowLeavesNoItem()
 {
-    Attachments f(Storage::Database);
+    QFETCH(Storage, storage);
+    QFETCH(QString, taken);
+    QFETCH(bool, bareName);
+    Attachments f(storage);
     f.seed({"a.pdf"});
+    if (!taken.isEmpty())
+        writeFile(f.inFolder(taken), "cudzí");
     f.q.BeforePost = [](Query &q) {
-        if (q.FieldByName(QStringLiteral("nazov")).AsString() == QLatin1String("zly.pdf"))
+        if (q.FieldByName(QStringLiteral("nazov")).AsString().startsWith(QLatin1String("zly")))
             throw EDatabaseError(QStringLiteral("Príloha odmietnutá"));
     };
     f.q.Open();
 
-    const QString src = f.source(QStringLiteral("zly.pdf"), "z");
+    const QString src = bareName ? QStringLiteral("zly.pdf") : f.source(QStringLiteral("zly.pdf"), "z");
     QCOMPARE(errorOf([&] { f.view.AddFile(src); }), QStringLiteral("Príloha odmietnutá"));
     QCOMPARE(captions(f.view), QStringList{"a.pdf"});
     QCOMPARE(f.rows(), f.expectedRows({"a.pdf"}));
     QCOMPARE(f.q.State(), db::DatasetState::Browse);
+    if (f.folder()) {
+        // Only the copy made for the refused row goes.
+        QStringList left{"a.pdf"};
+        if (!taken.isEmpty())
+            left << taken;
+        QCOMPARE(QDir(f.view.RootDir() + f.view.SubDir()).entryList(QDir::Files, QDir::Name), left);
+        if (!taken.isEmpty())
+            QCOMPARE(readFile(f.inFolder(taken)), QByteArray("cudzí"));
+    }
 
     // The list still hears the dataset afterwards.
     QVERIFY(f.view.AddFile(f.source(QStringLiteral("dobry.pdf"), "d")));

@@ -2,6 +2,7 @@
 // selected file, the popup menu, keys, drops and names that must stay inside the folder.
 #include "TestFiles.h"
 #include "controls/xCtrls2.h"
+#include "util/Errors.h"
 #include "widgets/ScriptedDialogService.h"
 
 #include <QAction>
@@ -146,6 +147,7 @@ private slots:
     void deleteFailureIsReportedAndItemGoes();
     void renameInPlace_data();
     void renameInPlace();
+    void editRefusedByTheHost();
     void openDialogAddsInOrderAndRemembersFolder();
     void popupMenuOrder();
     void hostMenuReplacesBuiltIn();
@@ -473,6 +475,26 @@ void TestFileListView::renameInPlace()
         QCOMPARE(QDir(f.root() + sub).entryList(QDir::Files).size(), 2);
     }
     QVERIFY(QFileInfo::exists(src));
+}
+
+// An error from the host's edit handler cannot go on into Qt's item view.
+void TestFileListView::editRefusedByTheHost()
+{
+    Fixture f;
+    f.useFolder();
+    QVERIFY(f.view.AddFile(f.source(QStringLiteral("a.pdf"), "A")));
+    const QString path = f.view.ItemFilePath(f.view.item(0));
+    f.view.OnEdited = [](QListWidgetItem *, QString &) { throw EKolvarError(QStringLiteral("Názov nie je povolený")); };
+
+    QVERIFY(editCaption(f.view, 0, QStringLiteral("zmluva.pdf")));
+
+    QCOMPARE(f.view.item(0)->text(), QStringLiteral("a.pdf"));
+    QCOMPARE(storedNames(f.view), QStringList{f.view.SubDir() + "a.pdf"});
+    QCOMPARE(readFile(path), QByteArray("A"));
+    QVERIFY(!f.view.viewport()->findChild<QLineEdit *>());
+    const auto messages = f.dialogs.calls(Kind::Message);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, QStringLiteral("Názov nie je povolený"));
 }
 
 void TestFileListView::openDialogAddsInOrderAndRemembersFolder()

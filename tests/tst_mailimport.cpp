@@ -33,24 +33,29 @@ mail::MailMessage readBytes(const QByteArray &bytes)
     return mail::readMailMessage(buffer);
 }
 
-// The attachment list as the import sees it: keeps a copy of each file it is given.
+// The attachment list as the import sees it: keeps a copy of each file it is given, after
+// the attachments it held before; a read-only list takes nothing.
 struct RecordingList {
     struct Item {
         QString path;
         QString name;
         QByteArray data;
     };
+    int heldBefore = 0;
+    bool readOnly = false;
     QList<Item> items;
 
     mail::AttachmentSink sink()
     {
         return mail::AttachmentSink{
             [this](const QString &path) {
+                if (readOnly)
+                    return;
                 QFile f(path);
                 QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
                 items.append(Item{path, QFileInfo(path).fileName(), f.readAll()});
             },
-            [this] { return int(items.size()); }};
+            [this] { return heldBefore + int(items.size()); }};
     }
 };
 
@@ -315,22 +320,34 @@ private slots:
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("znacka");
         QTest::addColumn<QString>("cVystav");
-        QTest::addColumn<int>("prilohy");
+        QTest::addColumn<int>("heldBefore");  // attachments already in the list
+        QTest::addColumn<bool>("readOnly");   // the list ignores additions
+        QTest::addColumn<int>("prilohy");     // the list's item count after the PDFs
         QTest::newRow("invoice with its number and a PDF")
-            << "invoice_mixed.eml" << "Novák, Ján" << "Faktúra 2024015" << "EF" << "2024015" << 1;
+            << "invoice_mixed.eml" << "Novák, Ján" << "Faktúra 2024015" << "EF" << "2024015" << 0 << false << 1;
+        QTest::newRow("PDF added to a list that holds two")
+            << "invoice_mixed.eml" << "Novák, Ján" << "Faktúra 2024015" << "EF" << "2024015" << 2 << false << 3;
+        QTest::newRow("read-only list holding three takes no PDF")
+            << "invoice_mixed.eml" << "Novák, Ján" << "Faktúra 2024015" << "EF" << "2024015" << 3 << true << 3;
         QTest::newRow("invoice keyword, number only in a body that is not read")
-            << "plain_message.eml" << "Jana" << "Re: faktúra" << "EF" << "A-7" << 0;
+            << "plain_message.eml" << "Jana" << "Re: faktúra" << "EF" << "A-7" << 0 << false << 0;
         QTest::newRow("no subject empties the note")
-            << "alternative_message.eml" << "jana@example.sk" << "" << "A1-05" << "A-7" << 0;
+            << "alternative_message.eml" << "jana@example.sk" << "" << "A1-05" << "A-7" << 0 << false << 0;
         QTest::newRow("number from a converted body")
-            << "cp1250_body.eml" << "Jiří Dvořák" << "Objednávka" << "A1-05" << "3321" << 0;
+            << "cp1250_body.eml" << "Jiří Dvořák" << "Objednávka" << "A1-05" << "3321" << 0 << false << 0;
+        QTest::newRow("no From keeps the sender")
+            << "no_from.eml" << "pôvodný odosielateľ" << "Sken zo schránky" << "A1-05" << "A-7" << 0 << false << 0;
     }
     void importFillsRecord()
     {
         QFETCH(QString, file);
         QFETCH(QString, znacka);
+        QFETCH(int, heldBefore);
+        QFETCH(bool, readOnly);
         OpenRecord r;
         RecordingList list;
+        list.heldBefore = heldBefore;
+        list.readOnly = readOnly;
         int markChanges = 0;
         QString markSeen;
         const bool ok = mail::ImportMessage(mailFixture(file), r.dm->QKolvar, list.sink(), [&] {

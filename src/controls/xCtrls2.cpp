@@ -333,6 +333,13 @@ QString TFileListView::ItemFilePath(const QListWidgetItem *Item) const
 
 bool TFileListView::AddFile(const QString &FileName)
 {
+    return addFileCopy(FileName, nullptr);
+}
+
+bool TFileListView::addFileCopy(const QString &FileName, QString *copiedTo)
+{
+    if (copiedTo)
+        copiedTo->clear();
     QString name;
     if (lastSeparator(FileName) < 0) {
         // A bare name is taken as already in place.
@@ -353,6 +360,8 @@ bool TFileListView::AddFile(const QString &FileName)
                 showInfo(QStringLiteral("Súbor %1 sa nepodarilo prekopírovať do %2 !").arg(FileName, target));
                 return false;
             }
+            if (copiedTo)
+                *copiedTo = target;
         }
     }
     AddItem(name, m_subDir + name, FileName);
@@ -539,6 +548,30 @@ void TFileListView::commitData(QWidget *editor)
         QListWidget::commitData(editor);
         return;
     }
+    const QPersistentModelIndex index = m_editIndex;
+    const QString oldCaption = item->text();
+    QString error;
+    try {
+        applyEditedCaption(editor, item);
+        return;
+    } catch (const EKolvarError &e) {
+        error = e.message();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    } catch (...) {
+        error = QStringLiteral("Neznáma chyba");
+    }
+    // Qt's item view cannot take an exception, so a refused rename ends here. The editor goes
+    // before the box: it would keep showing the refused name, and losing its focus to the box
+    // would commit it again.
+    if (QListWidgetItem *edited = itemFromIndex(index))
+        edited->setText(oldCaption);
+    closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    showInfo(error);
+}
+
+void TFileListView::applyEditedCaption(QWidget *editor, QListWidgetItem *item)
+{
     const QString oldCaption = item->text();
     QListWidget::commitData(editor);
     QString caption = item->text();
@@ -752,7 +785,8 @@ bool TDBFileListView::AddFile(const QString &FileName)
     // Before anything is copied.
     if (bound)
         CheckFields();
-    if (!TFileListView::AddFile(FileName))
+    QString copied;
+    if (!addFileCopy(FileName, &copied))
         return false;
     if (!bound)
         return true;
@@ -772,6 +806,9 @@ bool TDBFileListView::AddFile(const QString &FileName)
         if (q.State() == db::DatasetState::Insert)
             q.Cancel();
         delete item;
+        // No file in the folder without its row; a file that was there before is not ours.
+        if (!copied.isEmpty())
+            QFile::remove(copied);
         throw;
     }
     return true;

@@ -108,9 +108,15 @@ protected:
     void showInfo(const QString &text) const;
     void runShellOpen(const QString &path);
 
+    // AddFile of this list; copiedTo gets the file this call copied into the folder, empty when
+    // nothing was copied (a bare name, or no RootDir).
+    bool addFileCopy(const QString &FileName, QString *copiedTo);
+
 private:
     void buildPopup();
     void restoreDropTarget();
+    // The caption the editor holds goes to the item and its file.
+    void applyEditedCaption(QWidget *editor, QListWidgetItem *item);
 
     QMenu *m_popup = nullptr;  // built-in menu, owned; null once the host set its own
     QPointer<QMenu> m_popupMenu;
