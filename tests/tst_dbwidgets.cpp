@@ -14,8 +14,10 @@
 #include "widgets/ScriptedDialogService.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
@@ -130,6 +132,169 @@ private slots:
         QCOMPARE(f.query.ChangeCount(), 1);
         QCOMPARE(f.query.valueAt(0, f.field("nazov").Index()).toString(), QStringLiteral("Nova"));
         QCOMPARE(f.grid.currentIndex().row(), 1);
+        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+    }
+
+    void typedCellTextGoesInWhenTheRowIsPostedOrLeft_data()
+    {
+        QTest::addColumn<int>("row");  // 4: a new row appended with Down
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("oneColumn");  // the row's every cell is the one under the editor
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("state");
+        const int insert = int(DatasetState::Insert), browse = int(DatasetState::Browse);
+        QTest::newRow("down on a middle row") << 1 << "down" << false << 4 << browse;
+        QTest::newRow("down on the last row") << 3 << "down" << false << 5 << insert;
+        QTest::newRow("down on a new row") << 4 << "down" << false << 6 << insert;
+        QTest::newRow("insert key") << 1 << "insert" << false << 5 << insert;
+        QTest::newRow("Append by a command") << 1 << "append" << false << 5 << insert;
+        QTest::newRow("Post by a command") << 1 << "post" << false << 4 << browse;
+        QTest::newRow("one column, Post by a command") << 1 << "post" << true << 4 << browse;
+    }
+    void refusedCellTextStopsAPost()
+    {
+        GridFixture f;
+        QVERIFY(f.ready());
+        f.grid.setCurrentIndex(f.cell(0, 1));  // "Počet", a whole number
+        QTest::keyClicks(&f.grid, QStringLiteral("x"));
+        QPointer<QLineEdit> editor = f.editor();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("1"));
+        // A command posts while the editor holds text the field refuses: the post stops.
+        QVERIFY_THROWS_EXCEPTION(EConvertError, f.query.Post());
+        QCOMPARE(f.query.State(), DatasetState::Edit);
+        QCOMPARE(f.query.ChangeCount(), 0);
+    }
+
+    void typedCellTextGoesInWhenTheRowIsPostedOrLeft()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, action);
+        QFETCH(bool, oneColumn);
+        QFETCH(int, rows);
+        QFETCH(int, state);
+        GridFixture f;
+        if (oneColumn)
+            f.grid.setColumns({{QStringLiteral("Názov"), QStringLiteral("nazov"), 100, false}});
+        QVERIFY(f.ready());
+        const int id = f.field("id").Index(), nazov = f.field("nazov").Index();
+        if (row == f.query.RecordCount()) {
+            f.query.Last();
+            QTest::keyClick(&f.grid, Qt::Key_Down);
+        }
+        const QVariant editedId = f.query.valueAt(row, id);
+        f.grid.setCurrentIndex(f.cell(row, 0));
+        QTest::keyClicks(&f.grid, QStringLiteral("Z"));
+        QPointer<QLineEdit> editor = f.editor();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("ulu"));
+        const DatasetState stateWhileTyping = f.query.State();
+        const int rowWhileTyping = f.query.currentRow();
+
+        if (action == QLatin1String("down"))
+            QTest::keyClick(editor, Qt::Key_Down);
+        else if (action == QLatin1String("insert"))
+            QTest::keyClick(editor, Qt::Key_Insert);
+        else if (action == QLatin1String("append"))
+            f.query.Append();
+        else
+            f.query.Post();
+
+        QList<QVariant> zulu;
+        for (int r = 0; r < f.query.RecordCount(); ++r) {
+            if (f.query.valueAt(r, nazov).toString() == QStringLiteral("Zulu"))
+                zulu << f.query.valueAt(r, id);
+        }
+        QCOMPARE(zulu, QList<QVariant>{editedId});
+        QCOMPARE(f.query.ChangeCount(), 1);
+        QCOMPARE(f.query.RecordCount(), rows);
+        QCOMPARE(int(f.query.State()), state);
+        // Closed, so it cannot write the text a second time later.
+        QVERIFY(!editor || !editor->isVisible());
+        // The first change opened the row, as typing into a bound edit does (a new row is open already).
+        QCOMPARE(stateWhileTyping, row < 4 ? DatasetState::Edit : DatasetState::Insert);
+        QCOMPARE(rowWhileTyping, row);
+        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+    }
+
+    void cellOfARowThatRefusesToEditGoesBack()
+    {
+        GridFixture f;
+        QVERIFY(f.ready());
+        f.query.BeforeEdit = [](Query &) { throw EDatabaseError(QStringLiteral("Záznam je uzavretý")); };
+        f.grid.setCurrentIndex(f.cell(1, 0));
+        f.dialogs.queueMessage(MsgResult::Ok);
+        QTest::keyClicks(&f.grid, QStringLiteral("Z"));
+
+        const auto messages = f.dialogs.calls(Kind::Message);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QStringLiteral("Záznam je uzavretý"));
+        QPointer<QLineEdit> editor = f.editor();
+        QVERIFY(!editor || !editor->isVisible());
+        QCOMPARE(f.query.State(), DatasetState::Browse);
+        f.grid.setCurrentIndex(f.cell(2, 0));
+        QCOMPARE(f.query.valueAt(1, f.field("nazov").Index()).toString(), QStringLiteral("Beta"));
+        QCOMPARE(f.query.ChangeCount(), 0);
+        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+    }
+
+    void pickListColumnWritesTheChoiceOrTheTypedText_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("picks");
+        QTest::addColumn<int>("choose");  // the item picked in the list; -1: typed instead
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("byPost");  // a command posts the row; otherwise the grid leaves it
+        QTest::addColumn<QString>("stored");
+        const QStringList digits{"0", "1", "2"};
+        QTest::newRow("item picked, posted") << "pocet" << digits << 2 << "" << true << "2";
+        QTest::newRow("value not in the list, row left") << "pocet" << digits << -1 << "5" << false << "5";
+        QTest::newRow("blank item picked, row left") << "nazov" << QStringList{" ", "A"} << 0 << "" << false << " ";
+        QTest::newRow("prefix of an item typed, posted")
+            << "nazov" << QStringList{"POŠTOU", "OSOBNE"} << -1 << "PO" << true << "PO";
+        QTest::newRow("opened and left unchanged") << "pocet" << digits << -1 << "" << false << "7";
+    }
+    void pickListColumnWritesTheChoiceOrTheTypedText()
+    {
+        QFETCH(QString, field);
+        QFETCH(QStringList, picks);
+        QFETCH(int, choose);
+        QFETCH(QString, typed);
+        QFETCH(bool, byPost);
+        QFETCH(QString, stored);
+        GridFixture f;
+        DBGridColumn name{QStringLiteral("Názov"), QStringLiteral("nazov"), 100, false};
+        DBGridColumn count{QStringLiteral("Počet"), QStringLiteral("pocet"), 50, true};
+        (field == QLatin1String("nazov") ? name : count).pickList = picks;
+        f.grid.setColumns({name, count});
+        QVERIFY(f.ready());
+        const int column = field == QLatin1String("nazov") ? 0 : 1;
+        f.grid.setCurrentIndex(f.cell(1, column));
+        QTest::keyClick(&f.grid, Qt::Key_F2);
+        auto *combo = f.grid.viewport()->findChild<QComboBox *>();
+        QVERIFY(combo);
+        QVERIFY(combo->isEditable());
+        QCOMPARE(combo->count(), picks.size());
+        const bool changed = choose >= 0 || !typed.isEmpty();
+        if (choose >= 0) {
+            combo->showPopup();
+            QAbstractItemView *list = combo->view();
+            QTRY_VERIFY(list->isVisible());
+            const QRect item = list->visualRect(list->model()->index(choose, 0));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+            QTRY_VERIFY(!list->isVisible());
+        } else {
+            QTest::keyClicks(combo, typed);
+        }
+        QCOMPARE(f.query.State(), changed ? DatasetState::Edit : DatasetState::Browse);
+
+        if (byPost)
+            f.query.Post();
+        else
+            f.grid.setCurrentIndex(f.cell(2, column));
+        QCOMPARE(f.query.State(), DatasetState::Browse);
+        QCOMPARE(f.query.valueAt(1, f.field(qPrintable(field)).Index()).toString(), stored);
+        QCOMPARE(f.query.ChangeCount(), changed ? 1 : 0);
         QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
     }
 
@@ -628,6 +793,37 @@ private slots:
         QCOMPARE(f.field("nazov").AsString(), QStringLiteral("Beta"));
     }
 
+    void comboKeepsTheTextAsTyped_data()
+    {
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enter");  // otherwise the focus moves on
+        const QStringList ways{"POŠTOU", "OSOBNE"};
+        QTest::newRow("prefix of an item, focus moves on") << ways << "PO" << false;
+        QTest::newRow("prefix of an item, enter") << ways << "PO" << true;
+        QTest::newRow("item in other case, focus moves on") << QStringList{"Mesto Nitra"} << "mesto nitra" << false;
+        QTest::newRow("item in other case, enter") << QStringList{"Mesto Nitra"} << "mesto nitra" << true;
+    }
+    void comboKeepsTheTextAsTyped()
+    {
+        QFETCH(QStringList, items);
+        QFETCH(QString, typed);
+        QFETCH(bool, enter);
+        ControlFixture<DBComboBox> f("nazov");
+        f.control->setItems(items);
+        QVERIFY(f.focusControl());
+        f.control->lineEdit()->selectAll();
+        QTest::keyClicks(f.control, typed);
+        QCOMPARE(f.control->currentText(), typed);
+        if (enter)
+            QTest::keyClick(f.control, Qt::Key_Return);
+        else
+            f.other->setFocus();
+        QCOMPARE(f.control->currentText(), typed);
+        QCOMPARE(f.field("nazov").AsString(), typed);
+        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+    }
+
     void dropDownListChoiceIsWrittenAtOnce()
     {
         ControlFixture<DBComboBox> f("nazov");
@@ -652,6 +848,9 @@ private slots:
         QTest::newRow("year missing") << "1312" << "13.12.20  " << QDate();
         QTest::newRow("day only") << "13" << "13.  .20  " << QDate();
         QTest::newRow("no such day") << "310224" << "31.02.2024" << QDate();
+        QTest::newRow("the year in full") << "01022024" << "01.02.2024" << QDate(2024, 2, 1);
+        QTest::newRow("the year in full, with separators") << "01.02.2024" << "01.02.2024" << QDate(2024, 2, 1);
+        QTest::newRow("the year 2020, short") << "010220" << "01.02.2020" << QDate(2020, 2, 1);
     }
     void dateEditReadsWhatWasTyped()
     {

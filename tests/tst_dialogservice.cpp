@@ -104,7 +104,8 @@ private slots:
     void inputQueryAndInputBox_data();
     void inputQueryAndInputBox();
     void fileDialogsReturnQueuedAnswersAndRecordArguments();
-    void runModalFillsDialogAndPressesOk();
+    void runModalReturnsWhatTheDialogDid_data();
+    void runModalReturnsWhatTheDialogDid();
     void runModalClosesDialogLeftOpen_data();
     void runModalClosesDialogLeftOpen();
     void scriptProblemsNamesUnusedAndUnexpected();
@@ -299,8 +300,27 @@ void TestDialogService::fileDialogsReturnQueuedAnswersAndRecordArguments()
     QCOMPARE(dialogs.unscriptedCount(), 0);
 }
 
-void TestDialogService::runModalFillsDialogAndPressesOk()
+void TestDialogService::runModalReturnsWhatTheDialogDid_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("scripted");
+    const int ok = QDialogButtonBox::Ok, cancel = QDialogButtonBox::Cancel;
+    const int accepted = QDialog::Accepted, rejected = QDialog::Rejected;
+    QTest::newRow("OK with the name filled in") << QStringLiteral("Zmluvy 2024") << ok << accepted << true;
+    // The filler believes it accepted; the dialog knows better.
+    QTest::newRow("OK refused, the name is empty") << QString() << ok << rejected << false;
+    QTest::newRow("Cancel") << QStringLiteral("Zmluvy 2024") << cancel << rejected << true;
+}
+
+void TestDialogService::runModalReturnsWhatTheDialogDid()
+{
+    QFETCH(QString, name);
+    QFETCH(int, button);
+    QFETCH(int, result);
+    QFETCH(bool, scripted);
+
     QDialog dialog;
     dialog.setObjectName(QStringLiteral("SpisDialog"));
     dialog.setWindowTitle(QStringLiteral("Nový spis"));
@@ -317,32 +337,36 @@ void TestDialogService::runModalFillsDialogAndPressesOk()
     });
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     QSignalSpy accepted(&dialog, &QDialog::accepted);
+    QSignalSpy finished(&dialog, &QDialog::finished);
 
     ScriptedDialogService dialogs;
     DialogServiceScope scope(&dialogs);
     bool shownWhileFilling = false;
-    dialogs.queueModal([&shownWhileFilling](QDialog *d) {
+    dialogs.queueModal([&shownWhileFilling, name, button](QDialog *d) {
         shownWhileFilling = d->isVisible();
-        auto *name = d->findChild<QLineEdit *>(QStringLiteral("edNazov"));
+        auto *nameEdit = d->findChild<QLineEdit *>(QStringLiteral("edNazov"));
         auto *box = d->findChild<QDialogButtonBox *>();
-        if (!name || !box)
+        if (!nameEdit || !box)
             return int(QDialog::Rejected);
-        QTest::keyClicks(name, QStringLiteral("Zmluvy 2024"));
-        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QTest::keyClicks(nameEdit, name);
+        QTest::mouseClick(box->button(QDialogButtonBox::StandardButton(button)), Qt::LeftButton);
         return int(QDialog::Accepted);
     });
 
-    QCOMPARE(DialogService::instance().runModal(&dialog), int(QDialog::Accepted));
+    QCOMPARE(DialogService::instance().runModal(&dialog), result);
     QVERIFY(shownWhileFilling);
-    QCOMPARE(edit->text(), QStringLiteral("Zmluvy 2024"));
-    QCOMPARE(accepted.count(), 1);  // closed by its own OK button, not a second time by the service
-    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(edit->text(), name);
+    QCOMPARE(accepted.count(), result == QDialog::Accepted ? 1 : 0);
+    QCOMPARE(finished.count(), 1);  // closed once: by its own button, or by the service when it stayed open
+    QCOMPARE(dialog.result(), result);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialogs.calls().size(), 1);
     QCOMPARE(dialogs.calls()[0].kind, Kind::Modal);
     QCOMPARE(dialogs.calls()[0].title, QStringLiteral("Nový spis"));
     QCOMPARE(dialogs.calls()[0].text, QStringLiteral("SpisDialog"));
-    QCOMPARE(dialogs.unscriptedCount(), 0);
+    QCOMPARE(dialogs.unscriptedCount(), scripted ? 0 : 1);
+    if (!scripted)
+        QVERIFY2(dialogs.scriptProblems().contains(QStringLiteral("stayed open")), qPrintable(dialogs.scriptProblems()));
 }
 
 void TestDialogService::runModalClosesDialogLeftOpen_data()

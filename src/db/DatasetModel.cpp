@@ -247,10 +247,21 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
         return false;
     try {
         return applyEdit(index.row(), *f, value, role);
-    } catch (const EKolvarError &e) {
-        emit editFailed(e.message());
-    } catch (const std::exception &e) {
-        emit editFailed(QString::fromUtf8(e.what()));
+    } catch (...) {
+        // Handed over for a post: the post must stop with the error, which leaves Qt's code first.
+        if (m_flushing) {
+            m_flushError = std::current_exception();
+            return false;
+        }
+        try {
+            throw;
+        } catch (const EKolvarError &e) {
+            emit editFailed(e.message());
+        } catch (const std::exception &e) {
+            emit editFailed(QString::fromUtf8(e.what()));
+        } catch (...) {
+            emit editFailed(QStringLiteral("Neznáma chyba"));
+        }
     }
     return false;
 }
@@ -282,8 +293,11 @@ void DatasetModel::onUpdateData()
     if (m_destroying)
         return;
     m_flushing = true;
+    m_flushError = nullptr;
     emit updateRecordRequested();
     m_flushing = false;
+    if (m_flushError)
+        std::rethrow_exception(std::exchange(m_flushError, nullptr));
 }
 
 bool DatasetModel::beginEdit(int row)

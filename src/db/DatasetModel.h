@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -105,6 +106,7 @@ private:
     int m_pendingCount = 0;           // rows announced by an "about to" notification
     int m_notifying = 0;
     bool m_flushing = false;  // an open editor is handing its text to the row being posted
+    std::exception_ptr m_flushError;
     bool m_resetAfterRemove = false;
     bool m_readOnly = false;
     bool m_checkBoxes = true;

@@ -66,7 +66,10 @@ void DBComboBox::setComboStyle(ComboStyle style)
     const QString text = currentText();
     setEditable(style == ComboStyle::DropDown);
     if (QLineEdit *edit = lineEdit()) {
-        // Typed text is the value; it never becomes an item by itself.
+        // Typed text is the value; it never becomes an item by itself. Qt's default completer
+        // would finish "PO" as "POŠTOU", and while it is set, leaving the edit also swaps the text
+        // for an item that matches it without case; without it only an exact match is chosen.
+        setCompleter(nullptr);
         setInsertPolicy(QComboBox::NoInsert);
         connect(edit, &QLineEdit::textEdited, this, &DBComboBox::userChanged, Qt::UniqueConnection);
         applyCharCase();

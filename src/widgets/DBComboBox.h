@@ -7,9 +7,10 @@
 
 namespace widgets {
 
-// A combo box bound to a field, or unbound. DropDown lets the user type any text (the items
-// are suggestions); DropDownList allows only a choice from the items. The edit text survives
-// changes of the item list, so OnDropDown can refill the items from what was typed.
+// A combo box bound to a field, or unbound. DropDown lets the user type any text, kept as
+// typed (the items are suggestions, never completed into it); DropDownList allows only a choice
+// from the items. The edit text survives changes of the item list, so OnDropDown can refill the
+// items from what was typed.
 // The number of rows shown when dropped down is QComboBox::maxVisibleItems.
 class DBComboBox : public QComboBox {
     Q_OBJECT

@@ -4,11 +4,17 @@
 #include "platform/FormatSettings.h"
 #include "util/Errors.h"
 
+#include <QKeyEvent>
+#include <algorithm>
+
 namespace widgets {
 
 namespace {
 
 const QChar Blank = QLatin1Char('_');
+// "dd.mm.20yy": the year's typed digits start after the separator and the fixed "20".
+constexpr int YearStart = 8;
+constexpr int LiteralsBeforeYear = 3;
 
 }  // namespace
 
@@ -80,6 +86,55 @@ QString DBDateEdit::textOf(const QDate &date) const
 void DBDateEdit::setDate(const QDate &date)
 {
     showFieldText(textOf(date));
+}
+
+void DBDateEdit::keyPressEvent(QKeyEvent *event)
+{
+    const QString typed = event->text();
+    const bool typing = typed.size() == 1 && typed.at(0).isPrint() && !isReadOnly() && !hasSelectedText()
+                        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (typing) {
+        if (m_yearRun && (cursorPosition() != m_runCaret || displayText() != m_runText))
+            m_yearRun = false;
+        // Qt never leaves the caret on ".20" (it moves on to the year once the month is typed)
+        // and would put a "20" typed there into the last two digits.
+        if (!m_yearRun && cursorPosition() == YearStart && editText().mid(YearStart, 2).trimmed().isEmpty()) {
+            m_yearRun = true;
+            m_yearKeys.clear();
+        }
+        if (m_yearRun) {
+            typeIntoYear(typed.at(0));
+            event->accept();
+            return;
+        }
+    }
+    DBEdit::keyPressEvent(event);
+}
+
+void DBDateEdit::typeIntoYear(QChar typed)
+{
+    const QString keys = m_yearKeys + typed;
+    QString year = keys;
+    // The separator before "20" may be typed, as Qt allows for the first one.
+    const QString literals = editText().mid(YearStart - LiteralsBeforeYear, LiteralsBeforeYear);
+    if (year.startsWith(literals.at(0)))
+        year.remove(0, 1);
+    // More digits than the year holds: the first two were the fixed "20". Until then "20" is
+    // the year 2020, typed short.
+    const QString fixed = literals.mid(1);
+    if (year.size() > fixed.size() && year.startsWith(fixed))
+        year.remove(0, fixed.size());
+    const bool digits = std::all_of(year.cbegin(), year.cend(), [](QChar c) { return c.isDigit(); });
+    if (year.size() > 2 || !digits)
+        return;  // turned down, as the mask turns down a character with no place
+    m_yearKeys = keys;
+    if (year != editText().mid(YearStart, 2).trimmed()) {
+        setSelection(YearStart, 2);
+        insert(year);  // as typed: a bound field learns of the change
+    }
+    setCursorPosition(YearStart + int(year.size()));
+    m_runText = displayText();
+    m_runCaret = cursorPosition();
 }
 
 QString DBDateEdit::fieldText(const db::Field &field) const

@@ -11,7 +11,8 @@ namespace widgets {
 // locale's short date format). Positions not typed show "_"; the edit text keeps the literals
 // and holds a blank for every position not typed, so an empty edit reads "  .  .20  ".
 // Unbound it serves filter panels; bound to a date field it writes the typed date, and an
-// edit left blank clears the field.
+// edit left blank clears the field. The full year may be typed: "01022024" and "01.02.2024"
+// both give 01.02.2024.
 class DBDateEdit : public DBEdit {
     Q_OBJECT
 
@@ -33,6 +34,7 @@ public:
     void clearDate() { clear(); }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     QString fieldText(const db::Field &field) const override;
     QString textForField() const override;
     void showFieldText(const QString &text) override;
@@ -40,6 +42,14 @@ protected:
 private:
     QString textOf(const QDate &date) const;
     bool dayFirst() const;
+    void typeIntoYear(QChar typed);
+
+    // Typing into a blank year from its first digit: the keys typed since, and the text and
+    // caret the last key left (a change of either by anything else ends the run).
+    bool m_yearRun = false;
+    QString m_yearKeys;
+    QString m_runText;
+    int m_runCaret = -1;
 };
 
 }  // namespace widgets

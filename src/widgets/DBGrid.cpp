@@ -7,6 +7,7 @@
 #include "widgets/DBEdit.h"
 #include "widgets/DialogService.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -24,37 +25,73 @@ bool isEditing(const db::Query *q)
     return q && (q->State() == db::DatasetState::Edit || q->State() == db::DatasetState::Insert);
 }
 
-// Edits every cell as text (in the locale's formats, as the cell shows it) and lets the grid's
-// hook colour each cell.
+// Set on a cell editor once the user changed it; an untouched editor writes nothing.
+const char *const TouchedProperty = "kolvarTouched";
+
+bool isTouched(const QWidget *editor)
+{
+    return editor->property(TouchedProperty).toBool();
+}
+
+// Edits every cell as text (in the locale's formats, as the cell shows it), a column with a
+// pick list in a combo box, and lets the grid's hook colour each cell.
 class GridDelegate : public QStyledItemDelegate {
 public:
     explicit GridDelegate(DBGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
-        auto *editor = new QLineEdit(parent);
-        editor->setFrame(false);
-        return editor;
+        DBGrid *grid = m_grid;
+        const QPersistentModelIndex cell(index);
+        const QList<DBGridColumn> &columns = grid->columns();
+        const QStringList picks = index.column() < columns.size() ? columns[index.column()].pickList : QStringList();
+        if (picks.isEmpty()) {
+            auto *line = new QLineEdit(parent);
+            line->setFrame(false);
+            QObject::connect(line, &QLineEdit::textEdited, line, [grid, line, cell] { grid->cellEditorChanged(line, cell); });
+            return line;
+        }
+        auto *combo = new QComboBox(parent);
+        combo->setEditable(true);
+        // The typed text is the value: no completion, and no item matched without case in its place.
+        combo->setCompleter(nullptr);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setFrame(false);
+        combo->addItems(picks);
+        auto changed = [grid, combo, cell] { grid->cellEditorChanged(combo, cell); };
+        QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, changed);
+        QObject::connect(combo, &QComboBox::activated, combo, changed);
+        return combo;
     }
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
-        if (auto *line = qobject_cast<QLineEdit *>(editor))
-            line->setText(index.data(Qt::DisplayRole).toString());
-        else
+        // Opening the row repaints it; what the user typed must stay.
+        if (isTouched(editor))
+            return;
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            combo->setCurrentIndex(combo->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+            combo->setEditText(text);
+            combo->lineEdit()->selectAll();  // the first key typed replaces the cell, as in a line edit
+        } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            line->setText(text);
+        } else {
             QStyledItemDelegate::setEditorData(editor, index);
+        }
     }
 
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
-        auto *line = qobject_cast<QLineEdit *>(editor);
-        if (!line) {
-            QStyledItemDelegate::setModelData(editor, model, index);
-            return;
-        }
         // An untouched editor must not put the row into edit mode.
-        if (line->isModified())
+        if (!isTouched(editor))
+            return;
+        if (auto *combo = qobject_cast<QComboBox *>(editor))
+            model->setData(index, combo->currentText(), Qt::EditRole);
+        else if (auto *line = qobject_cast<QLineEdit *>(editor))
             model->setData(index, line->text(), Qt::EditRole);
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
     }
 
 protected:
@@ -107,8 +144,14 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new db::DatasetMod
 
     connect(m_model, &db::DatasetModel::currentRowChanged, this, &DBGrid::followDataSet);
     connect(m_model, &db::DatasetModel::editFailed, this, [this](const QString &message) {
+        ++m_editErrors;
         showEditError(message);
         followDataSet(m_model->currentRow());
+    });
+    // The row is about to be posted, by the grid or by anyone else: the open editor's text goes in first.
+    connect(m_model, &db::DatasetModel::updateRecordRequested, this, [this] {
+        if (!m_startingEdit)
+            commitOpenEditor();
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::layoutColumns);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
@@ -240,6 +283,41 @@ bool DBGrid::runAction(const std::function<void()> &action)
     return false;
 }
 
+QWidget *DBGrid::openEditor() const
+{
+    // Editors open only on the current cell; moving off it commits and closes them.
+    return indexWidget(currentIndex());
+}
+
+bool DBGrid::commitOpenEditor()
+{
+    QWidget *editor = openEditor();
+    if (!editor)
+        return true;
+    const int errors = m_editErrors;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return m_editErrors == errors;
+}
+
+void DBGrid::cellEditorChanged(QWidget *editor, const QModelIndex &index)
+{
+    if (isTouched(editor))
+        return;
+    // Marked first: opening the row repaints it, which would put the old text back.
+    editor->setProperty(TouchedProperty, true);
+    bool opened = false;
+    {
+        // Moving the dataset to the row posts the row left, which must not close this editor.
+        QScopedValueRollback<bool> guard(m_startingEdit, true);
+        opened = index.isValid() && m_model->beginEdit(index.row());
+    }
+    if (!opened) {
+        editor->setProperty(TouchedProperty, false);
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    }
+}
+
 bool DBGrid::deleteCurrentRow()
 {
     db::Query *q = dataSet();
@@ -260,14 +338,16 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
         switch (event->key()) {
         case Qt::Key_Delete:
             if (mods == Qt::ControlModifier) {
-                deleteCurrentRow();
+                if (commitOpenEditor())
+                    deleteCurrentRow();
                 event->accept();
                 return;
             }
             break;
         case Qt::Key_Insert:
             if (mods == Qt::NoModifier && canInsert()) {
-                runAction([q] { q->Insert(); });
+                if (commitOpenEditor())
+                    runAction([q] { q->Insert(); });
                 event->accept();
                 return;
             }
@@ -276,8 +356,9 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
             if (mods == Qt::NoModifier && canInsert()) {
                 const int n = q->RecordCount();
                 if (n == 0 || q->currentRow() == n - 1) {
-                    // An untouched new row is already the one to fill in.
-                    if (!(q->State() == db::DatasetState::Insert && !q->Modified()))
+                    // The text in the cell makes the row a changed one; an untouched new row is
+                    // already the one to fill in.
+                    if (commitOpenEditor() && !(q->State() == db::DatasetState::Insert && !q->Modified()))
                         runAction([q] { q->Append(); });
                     event->accept();
                     return;

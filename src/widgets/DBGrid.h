@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTableView>
 #include <functional>
 
@@ -23,6 +24,9 @@ struct DBGridColumn {
     // A fixed column keeps its width; the others share what the fixed ones leave of the
     // grid's width, each getting at least minimumFillWidth.
     bool fixed = true;
+    // Not empty: the cell is edited in a combo box offering these texts; any other typed text
+    // is taken as it is. (The initialiser lets a column list leave it out without a warning.)
+    QStringList pickList = {};
 };
 
 // How one cell is drawn. The grid fills it in (selection colours for a selected cell, the
@@ -35,10 +39,12 @@ struct CellStyle {
 };
 
 // A grid over a data source. Its current row and the dataset's current row follow each other;
-// leaving a row posts its change (CheckBrowseMode). Cells are edited in place, boolean fields
-// show as check boxes, Ctrl+Delete deletes the current row after asking, Insert inserts a row,
-// Down on the last row appends one, Esc cancels the row's edit. Errors of the dataset are shown
-// in the error box and never leave the grid.
+// leaving a row posts its change (CheckBrowseMode). Cells are edited in place (a column with a
+// pick list in a combo box): the first change opens the row for editing, and whatever posts or
+// leaves the row takes the open cell's text first. Boolean fields show as check boxes,
+// Ctrl+Delete deletes the current row after asking, Insert inserts a row, Down on the last row
+// appends one, Esc cancels the row's edit. Errors of the dataset are shown in the error box and
+// never leave the grid.
 class DBGrid : public QTableView {
     Q_OBJECT
 
@@ -82,6 +88,9 @@ public:
 
     // For the delegate.
     void styleCell(const QModelIndex &index, CellStyle &style) const;
+    // The user changed the text of the cell editor for the first time: the row is opened for
+    // editing, or the editor is closed unchanged when the dataset refuses.
+    void cellEditorChanged(QWidget *editor, const QModelIndex &index);
 
 signals:
     // A double click in the grid; row is -1 outside the rows.
@@ -103,6 +112,10 @@ private:
     void sectionResizedByUser(int section, int newSize);
     // Runs an action on the dataset; an error goes to the error box. False when it failed.
     bool runAction(const std::function<void()> &action);
+    // Hands what an open cell editor holds to its row and closes the editor. False when the
+    // dataset refused the text (the error was shown).
+    bool commitOpenEditor();
+    QWidget *openEditor() const;
 
     db::DatasetModel *m_model;
     QList<DBGridColumn> m_columns;
@@ -114,6 +127,8 @@ private:
     bool m_allowDelete = true;
     bool m_following = false;
     bool m_layingOut = false;
+    bool m_startingEdit = false;
+    int m_editErrors = 0;
 };
 
 }  // namespace widgets

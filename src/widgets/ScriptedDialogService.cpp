@@ -72,12 +72,8 @@ void ScriptedDialogService::queueInput(const QString &answer) { m_inputs.enqueue
 void ScriptedDialogService::queueInputCancel() { m_inputs.enqueue(std::nullopt); }
 void ScriptedDialogService::queueOpenFiles(const QStringList &files) { m_openFiles.enqueue(files); }
 void ScriptedDialogService::queueSaveFile(const QString &fileName) { m_saveFiles.enqueue(fileName); }
-void ScriptedDialogService::queueModal(ModalFiller filler) { m_modals.enqueue(std::move(filler)); }
-
-void ScriptedDialogService::queueModalResult(int result)
-{
-    m_modals.enqueue([result](QDialog *) { return result; });
-}
+void ScriptedDialogService::queueModal(ModalFiller filler) { m_modals.enqueue({std::move(filler), std::nullopt}); }
+void ScriptedDialogService::queueModalResult(int result) { m_modals.enqueue({ModalFiller(), result}); }
 
 MsgResult ScriptedDialogService::messageBox(const QString &title, const QString &text, MsgIcon icon, MsgButtons buttons)
 {
@@ -169,21 +165,39 @@ int ScriptedDialogService::runModal(QDialog *dialog)
     call.kind = CallKind::Modal;
     call.title = dialog->windowTitle();
     call.text = dialog->objectName();
-    ModalFiller filler;
+    std::optional<ModalAnswer> answer;
     if (m_modals.isEmpty())
         call.scripted = false;
     else
-        filler = m_modals.dequeue();
+        answer = m_modals.dequeue();
     // Recorded before the filler runs, so calls it causes come after this one.
+    const qsizetype index = m_calls.size();
     m_calls.append(call);
 
-    // A dialog with WA_DeleteOnClose may be gone once it closes.
+    // A dialog with WA_DeleteOnClose may be gone once it closes; finished() still tells the result.
     QPointer<QDialog> guard(dialog);
+    std::optional<int> finishedWith;
+    const QMetaObject::Connection finished
+        = QObject::connect(dialog, &QDialog::finished, [&finishedWith](int result) { finishedWith = result; });
     dialog->show();
-    const int result = filler ? filler(dialog) : int(QDialog::Rejected);
-    if (guard && guard->isVisible())
-        guard->done(result);
-    return result;
+    if (answer && answer->filler)
+        answer->filler(dialog);
+    if (guard && guard->isVisible()) {
+        if (answer && answer->closeWith) {
+            guard->done(*answer->closeWith);
+        } else {
+            if (answer) {
+                Call &c = m_calls[index];
+                c.scripted = false;
+                c.note = QStringLiteral("the dialog stayed open after the filler (did it refuse to close?)");
+            }
+            guard->done(int(QDialog::Rejected));
+        }
+    }
+    QObject::disconnect(finished);
+    if (finishedWith)
+        return *finishedWith;
+    return guard ? guard->result() : int(QDialog::Rejected);
 }
 
 QList<ScriptedDialogService::Call> ScriptedDialogService::calls(CallKind kind) const

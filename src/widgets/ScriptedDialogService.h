@@ -37,7 +37,8 @@ public:
         QString describe() const;
     };
 
-    // Fills the dialog's widgets (found by objectName) and returns QDialog::Accepted or Rejected.
+    // Fills the dialog's widgets (found by objectName) and closes it with its own buttons, as a
+    // user would; returns the result it meant to get (QDialog::Accepted or Rejected).
     using ModalFiller = std::function<int(QDialog *)>;
 
     void queueMessage(MsgResult result);
@@ -52,8 +53,10 @@ public:
     bool inputQuery(const QString &title, const QString &prompt, QString &value) override;
     QStringList openFiles(const QString &title, const QString &dir, const QString &filter, bool multiSelect) override;
     QString saveFile(const QString &title, const QString &proposed, const QString &filter) override;
-    // Shows the dialog as exec() would, runs the queued filler and closes the dialog with the
-    // filler's result if the filler left it open, so accepted()/finished() fire as usual.
+    // Shows the dialog as exec() would, runs the queued filler and returns the dialog's own
+    // result. A dialog the filler left open refused to close (an OK its checks turned down): it
+    // is rejected and the call is marked as not scripted. Only queueModalResult closes a dialog
+    // itself, with the queued result, so accepted()/finished() fire as usual.
     int runModal(QDialog *dialog) override;
 
     // Every call in the order it was made.
@@ -73,7 +76,11 @@ private:
     QQueue<std::optional<QString>> m_inputs;
     QQueue<QStringList> m_openFiles;
     QQueue<QString> m_saveFiles;
-    QQueue<ModalFiller> m_modals;
+    struct ModalAnswer {
+        ModalFiller filler;
+        std::optional<int> closeWith;  // queueModalResult: close the dialog untouched with this
+    };
+    QQueue<ModalAnswer> m_modals;
     QList<Call> m_calls;
 };
 
