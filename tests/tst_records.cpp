@@ -60,33 +60,7 @@ struct Records {
     QDateTime now = Noon2024;
 };
 
-// Tries a write from another workstation while each message box is shown: no lock of ours
-// may make it wait.
-class WritingWhileAsked : public widgets::ScriptedDialogService {
-public:
-    explicit WritingWhileAsked(const QString &database) : m_database(database) {}
-    MsgResult messageBox(const QString &title, const QString &text, MsgIcon icon, widgets::MsgButtons buttons) override
-    {
-        db::Connection other;
-        other.DatabaseName = m_database;
-        other.Open();
-        other.execute(QStringLiteral("PRAGMA busy_timeout = 200"));
-        try {
-            other.execute(QStringLiteral("UPDATE RAkcie SET popis=popis WHERE akcia=0"));
-            other.SQLTransaction().CommitRetaining();
-            ++writes;
-        } catch (const EDatabaseError &e) {
-            blocked << e.message();
-        }
-        return ScriptedDialogService::messageBox(title, text, icon, buttons);
-    }
-    int writes = 0;
-    QStringList blocked;
-
-private:
-    QString m_database;
-};
-
+// Whether another workstation can write at once (it waits 200 ms for a lock at the most).
 bool anotherWorkstationCanWrite(const QString &database)
 {
     db::Connection other;
@@ -101,6 +75,23 @@ bool anotherWorkstationCanWrite(const QString &database)
         return false;
     }
 }
+
+// Tries a write from another workstation while each message box is shown: no lock of ours
+// may make it wait.
+class WritingWhileAsked : public widgets::ScriptedDialogService {
+public:
+    explicit WritingWhileAsked(const QString &database) : m_database(database) {}
+    MsgResult messageBox(const QString &title, const QString &text, MsgIcon icon, widgets::MsgButtons buttons) override
+    {
+        anotherWorkstationCanWrite(m_database) ? ++writes : ++blocked;
+        return ScriptedDialogService::messageBox(title, text, icon, buttons);
+    }
+    int writes = 0;
+    int blocked = 0;
+
+private:
+    QString m_database;
+};
 
 }  // namespace
 
@@ -600,7 +591,7 @@ private slots:
         dialogs.queueMessage(MsgResult::Ok);
         r.dm->QKolvar.Post();  // refused: the duplicate message is shown
         QCOMPARE(dialogs.calls().size(), 1);
-        QVERIFY2(dialogs.blocked.isEmpty(), qPrintable(dialogs.blocked.join(QLatin1Char('\n'))));
+        QCOMPARE(dialogs.blocked, 0);
         QCOMPARE(dialogs.writes, 1);
 
         // Lookups of rights, department and office sign leave nothing locked either.
