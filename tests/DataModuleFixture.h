@@ -28,11 +28,6 @@ inline QStringList testEngines()
     return engines;
 }
 
-inline QString readSchemaFile(const QString &name)
-{
-    return schemaScript(name);
-}
-
 class DataModuleFixture {
 public:
     DataModuleFixture() : scope(&dialogs) {}
@@ -77,12 +72,7 @@ public:
     std::unique_ptr<db::Connection> connect() const
     {
         auto c = std::make_unique<db::Connection>();
-        if (onServer()) {
-            c->ConnectorType = QStringLiteral("ODBC");
-            c->Params = serverParams().split(QLatin1Char(';'));
-        } else {
-            c->DatabaseName = folder() + QStringLiteral("Kolvar.sdb");
-        }
+        configure(*c);
         c->Open();
         return c;
     }
@@ -93,34 +83,27 @@ public:
     {
         if (onServer()) {
             serverDatabase = QStringLiteral("kolvar_t_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-            db::Connection c;
-            c.ConnectorType = QStringLiteral("ODBC");
-            c.Params = mariaDbConnection().split(QLatin1Char(';'));
-            c.Open();
-            c.execute(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(serverDatabase));
-            c.execute(QStringLiteral("USE %1").arg(serverDatabase));
-            c.executeScript(readSchemaFile(QStringLiteral("mysql.sql")));
-            if (demo)
-                c.executeScript(readSchemaFile(QStringLiteral("demo.sql")));
-            if (!extraSql.isEmpty())
-                c.executeScript(extraSql);
-            c.SQLTransaction().Commit();
-            c.Close();
-            if (!iniWritten)
-                writeIni(QString());
-            return;
+            db::Connection server;
+            server.ConnectorType = QStringLiteral("ODBC");
+            server.Params = mariaDbConnection().split(QLatin1Char(';'));
+            server.Open();
+            server.execute(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(serverDatabase));
+            server.SQLTransaction().Commit();
+            server.Close();
         }
         db::Connection c;
-        c.DatabaseName = folder() + QStringLiteral("Kolvar.sdb");
+        configure(c);
         c.CreateIfMissing = true;
         c.Open();
-        c.executeScript(readSchemaFile(QStringLiteral("sqlite.sql")));
+        c.executeScript(schemaScript(onServer() ? QStringLiteral("mysql.sql") : QStringLiteral("sqlite.sql")));
         if (demo)
-            c.executeScript(readSchemaFile(QStringLiteral("demo.sql")));
+            c.executeScript(schemaScript(QStringLiteral("demo.sql")));
         if (!extraSql.isEmpty())
             c.executeScript(extraSql);
         c.SQLTransaction().Commit();
         c.Close();
+        if (onServer() && !iniWritten)
+            writeIni(QString());
     }
 
     TDMR &create(const QString &logonName = QStringLiteral("novak"),
@@ -135,6 +118,16 @@ public:
         setup.formats = platform::FormatSettings::slovak();
         dm = std::make_unique<TDMR>(setup);
         return *dm;
+    }
+
+    void configure(db::Connection &c) const
+    {
+        if (onServer()) {
+            c.ConnectorType = QStringLiteral("ODBC");
+            c.Params = serverParams().split(QLatin1Char(';'));
+        } else {
+            c.DatabaseName = folder() + QStringLiteral("Kolvar.sdb");
+        }
     }
 
     QTemporaryDir dir;

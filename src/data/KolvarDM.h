@@ -163,6 +163,7 @@ private:
         db::UpdateKind kind;
         std::function<void(db::Query &, const EDatabaseError &, db::UpdateKind)> handler;
     };
+    QString recordIdentity(qint16 cPodatelne, int cPosty);
     bool writeCapturing(db::Query &dataSet, std::optional<RefusedRow> &refused);
     // Shows a refused row through its query's handler, or raises it when there is none.
     void reportRefused(const RefusedRow &refused);

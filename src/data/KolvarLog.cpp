@@ -5,11 +5,6 @@
 
 namespace {
 
-bool differs(const QVariant &a, const QVariant &b)
-{
-    return !db::sameValue(a, b);
-}
-
 // The text a column contributes to the sealed text.
 QString sealedText(const db::Field &f)
 {
@@ -69,7 +64,7 @@ void TDMR::logChanges()
     dropUnwrittenLogRows(q.postedValue(id.Index()).toString());
     auto changed = [&](const char *name) {
         const db::Field &f = q.FieldByName(QString::fromLatin1(name));
-        return differs(f.OldValue(), f.Value());
+        return !db::sameValue(f.OldValue(), f.Value());
     };
     if (isExistingRecord()) {
         const db::Field &sender = q.FieldByName(QStringLiteral("odosielatel"));
@@ -82,7 +77,7 @@ void TDMR::logChanges()
             const int first = q.FieldByName(QStringLiteral("typ_posty1")).Index();
             const int last = q.FieldByName(QStringLiteral("poznamka")).Index();
             for (int i = first; i <= last; ++i) {
-                if (differs(q.Fields(i).OldValue(), q.Fields(i).Value())) {
+                if (!db::sameValue(q.Fields(i).OldValue(), q.Fields(i).Value())) {
                     LogZmena(1, QString());
                     break;
                 }

@@ -72,14 +72,19 @@ int TDMR::NextCPosty(qint16 cPodatelne)
     return r + 1;
 }
 
+QString TDMR::recordIdentity(qint16 cPodatelne, int cPosty)
+{
+    // Office sign, the number in six digits, hyphens around: A-240017-.
+    return ZnakPodatelne(cPodatelne) + QLatin1Char('-') + QStringLiteral("%1").arg(cPosty, 6, 10, QLatin1Char('0'))
+           + QLatin1Char('-');
+}
+
 void TDMR::QKolvarNewRecord(db::Query &q)
 {
     q.FieldByName(QStringLiteral("c_podatelne")).setAsInteger(Podatelna);
     const int cPosty = NextCPosty(Podatelna);
     q.FieldByName(QStringLiteral("c_posty")).setAsInteger(cPosty);
-    q.FieldByName(QStringLiteral("id_posty"))
-        .setAsString(ZnakPodatelne(Podatelna) + QLatin1Char('-') + QStringLiteral("%1").arg(cPosty, 6, 10, QLatin1Char('0'))
-                     + QLatin1Char('-'));
+    q.FieldByName(QStringLiteral("id_posty")).setAsString(recordIdentity(Podatelna, cPosty));
     const QDateTime today(Today(), QTime(0, 0));
     q.FieldByName(QStringLiteral("d_posty")).setAsDateTime(today);
     q.FieldByName(QStringLiteral("d_vystav")).setAsDateTime(today);
@@ -367,8 +372,7 @@ void TDMR::RenumberNewRecord()
     QKolvar.Edit();
     const qint16 office = qint16(QKolvar.FieldByName(QStringLiteral("c_podatelne")).AsInteger());
     const int cPosty = NextCPosty(office);
-    const QString newId =
-        ZnakPodatelne(office) + QLatin1Char('-') + QStringLiteral("%1").arg(cPosty, 6, 10, QLatin1Char('0')) + QLatin1Char('-');
+    const QString newId = recordIdentity(office, cPosty);
     QKolvar.FieldByName(QStringLiteral("c_posty")).setAsInteger(cPosty);
     id.setAsString(newId);
     if (QKolvarPrilohy.Active()) {

@@ -150,13 +150,6 @@ qlonglong Connection::lastInsertId()
     return requireOpen(m_backend).lastInsertId();
 }
 
-QString Connection::describe() const
-{
-    if (isSqlite())
-        return DatabaseName;
-    return withoutPasswords(Params.join(QLatin1Char(';')));
-}
-
 QString withoutPasswords(const QString &connectionText)
 {
     static const QRegularExpression pwd(QStringLiteral("(^|;)\\s*(PWD|PASSWORD)\\s*=(\\{[^}]*\\}|[^;]*)"),

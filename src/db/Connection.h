@@ -15,7 +15,6 @@ namespace db {
 struct ColumnInfo {
     QString name;
     FieldKind kind = FieldKind::Unknown;
-    QString table;      // table the column comes from, when the engine tells
     bool notNull = false;
 };
 
@@ -102,8 +101,6 @@ public:
     void commitDatabase();
     void rollbackDatabase();
 
-    // The connection string without any password, fit for an error text.
-    QString describe() const;
 
 private:
     std::unique_ptr<Backend> m_backend;

@@ -11,7 +11,7 @@
 namespace db {
 
 Field::Field(Query &query, int index, const ColumnInfo &column)
-    : m_query(query), m_index(index), m_name(column.name), m_kind(column.kind), m_table(column.table)
+    : m_query(query), m_index(index), m_name(column.name), m_kind(column.kind)
 {
     if (m_kind == FieldKind::Unknown)
         m_kind = FieldKind::String;

@@ -23,7 +23,6 @@ public:
     FieldKind DataType() const { return m_kind; }
     int Index() const { return m_index; }
     Query &DataSet() const { return m_query; }
-    const QString &Origin() const { return m_table; }  // table the column comes from, when known
     bool IsBlob() const { return m_kind == FieldKind::Blob || m_kind == FieldKind::Memo; }
 
     bool Required = false;
@@ -72,7 +71,6 @@ private:
     int m_index;
     QString m_name;
     FieldKind m_kind;
-    QString m_table;
 };
 
 }  // namespace db

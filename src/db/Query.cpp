@@ -109,7 +109,6 @@ void Query::clearData()
     m_arena.clear();
     m_buffer.clear();
     m_modified = false;
-    m_insertId = 0;
     m_cur = -1;
     m_bof = m_eof = true;
 }
@@ -197,7 +196,7 @@ void Query::Refresh()
     if (UpdatesPending())
         throw EDatabaseError(QStringLiteral("Údaje majú nezapísané zmeny, nie je možné ich znovu načítať"));
     // Back on the same row by its key when the table has one, else on the same position.
-    const QString table = UpdateTableName.isEmpty() ? firstTableName(SQLText()) : UpdateTableName;
+    const QString table = updateTable();
     QStringList keys = (Database && !table.isEmpty()) ? Database->tableInfo(table).primaryKey : QStringList();
     QVariantList keyValues;
     for (const QString &k : keys) {
@@ -458,11 +457,6 @@ void Query::setCurrentValue(Field &field, const QVariant &canonical)
     notify(DataEvent::RecordChanged, &field);
 }
 
-std::vector<FieldKind> Query::kinds() const
-{
-    return m_kinds;
-}
-
 void Query::beginInsertNew(bool append)
 {
     checkActive();
@@ -477,15 +471,14 @@ void Query::beginInsertNew(bool append)
     Row row;
     row.id = m_nextId++;
     row.status = Inserted;
-    notifyStructural(DataEvent::RowsAboutToBeInserted, pos, 1);
+    notify(DataEvent::RowsAboutToBeInserted, nullptr, pos, 1);
     if (m_useView) {
         m_rows.push_back(row);
         m_view.insert(m_view.begin() + pos, int(m_rows.size()) - 1);
     } else {
         m_rows.insert(m_rows.begin() + pos, row);
     }
-    notifyStructural(DataEvent::RowsInserted, pos, 1);
-    m_insertId = row.id;
+    notify(DataEvent::RowsInserted, nullptr, pos, 1);
     m_buffer.assign(m_fields.size(), QVariant());
     m_modified = false;
     m_state = DatasetState::Insert;
@@ -564,7 +557,6 @@ void Query::Post()
     storeBuffer(row);
     if (m_state == DatasetState::Insert) {
         m_pending.push_back({UpdateKind::Insert, row.id});
-        m_insertId = 0;
     } else if (row.status == Unchanged) {
         row.status = Changed;
         m_pending.push_back({UpdateKind::Modify, row.id});
@@ -591,7 +583,6 @@ void Query::Cancel()
     m_modified = false;
     if (wasInsert) {
         removeVisibleRow(m_cur);
-        m_insertId = 0;
         notify(DataEvent::Scrolled, nullptr, 0);
     }
     notify(DataEvent::StateChanged);
@@ -628,10 +619,15 @@ void Query::Delete()
         AfterDelete(*this);
 }
 
+QString Query::updateTable() const
+{
+    return UpdateTableName.isEmpty() ? firstTableName(SQLText()) : UpdateTableName;
+}
+
 bool Query::isAutoKey(const Field &field) const
 {
     // The database numbers it when the row is written.
-    const QString table = UpdateTableName.isEmpty() ? firstTableName(SQLText()) : UpdateTableName;
+    const QString table = updateTable();
     return Database && !table.isEmpty() && Database->tableInfo(table).autoKey.compare(field.FieldName(), Qt::CaseInsensitive) == 0;
 }
 
@@ -639,7 +635,7 @@ Query::Row Query::removeVisibleRow(int pos)
 {
     const int idx = rowIndex(pos);
     const Row row = m_rows[std::size_t(idx)];
-    notifyStructural(DataEvent::RowsAboutToBeRemoved, pos, 1);
+    notify(DataEvent::RowsAboutToBeRemoved, nullptr, pos, 1);
     if (m_useView) {
         m_view.erase(m_view.begin() + pos);
         for (int &v : m_view)
@@ -651,7 +647,7 @@ Query::Row Query::removeVisibleRow(int pos)
     m_cur = n == 0 ? -1 : std::min(pos, n - 1);
     m_bof = n == 0;
     m_eof = n == 0;
-    notifyStructural(DataEvent::RowsRemoved, pos, 1);
+    notify(DataEvent::RowsRemoved, nullptr, pos, 1);
     return row;
 }
 
@@ -706,7 +702,7 @@ void Query::applyOne(const PendingUpdate &update)
     const Row *row = rowById(update.id, &index);
     if (!row)
         return;
-    const QString table = UpdateTableName.isEmpty() ? firstTableName(SQLText()) : UpdateTableName;
+    const QString table = updateTable();
     if (table.isEmpty())
         throw EDatabaseError(QStringLiteral("Nie je známa tabuľka na zápis zmien (%1)").arg(Name));
 
@@ -1009,9 +1005,5 @@ void Query::notify(DataEvent event, Field *field, int first, int count)
         s->notify(event, field, first, count);
 }
 
-void Query::notifyStructural(DataEvent event, int first, int count)
-{
-    notify(event, nullptr, first, count);
-}
 
 }  // namespace db

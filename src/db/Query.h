@@ -197,15 +197,14 @@ private:
     // Takes visible row pos out, with the notices controls need; the current row stays at pos.
     Row removeVisibleRow(int pos);
     bool isAutoKey(const Field &field) const;
+    QString updateTable() const;
     void storeBuffer(Row &row);
     void rebuildView();
     bool rowMatchesFilter(const Row &row) const;
     void moveTo(int viewPos, bool bof, bool eof);
     void notify(DataEvent event, Field *field = nullptr, int first = 0, int count = 0);
-    void notifyStructural(DataEvent event, int first, int count);
     void applyOne(const PendingUpdate &update);
     std::vector<QVariant> bindValues(const std::vector<QVariant> &values, const QStringList &names) const;
-    std::vector<FieldKind> kinds() const;
     void reparams();
     void clearData();
 
@@ -245,7 +244,6 @@ private:
 
     std::vector<QVariant> m_buffer;  // edit buffer of the current row
     bool m_modified = false;
-    quint32 m_insertId = 0;          // row being inserted, not posted yet
 
     QString m_filterText;
     bool m_filtered = false;

@@ -168,7 +168,6 @@ public:
             c.name = QString::fromUtf8(sqlite3_column_name(s, i));
             c.kind = fieldKindFromDeclaredType(sqlite3_column_decltype(s, i));
             if (const char *t = sqlite3_column_table_name(s, i)) {
-                c.table = QString::fromUtf8(t);
                 const char *origin = sqlite3_column_origin_name(s, i);
                 int notNull = 0;
                 if (origin
