@@ -1,5 +1,7 @@
 #include "widgets/DialogService.h"
 
+#include "util/ErrorText.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -129,6 +131,16 @@ QString QtDialogService::saveFile(const QString &title, const QString &proposed,
 int QtDialogService::runModal(QDialog *dialog)
 {
     return dialog->exec();
+}
+
+void showError(const QString &text)
+{
+    DialogService::instance().messageBox(QStringLiteral("Kolvar"), text, MsgIcon::Error, MsgButtons::Ok);
+}
+
+void showError(std::exception_ptr error)
+{
+    showError(util::errorText(error));
 }
 
 DialogServiceScope::DialogServiceScope(DialogService *service) : m_previous(&DialogService::instance())

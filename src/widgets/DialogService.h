@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
 
 class QDialog;
 
@@ -47,6 +48,12 @@ public:
     QString saveFile(const QString &title, const QString &proposed, const QString &filter) override;
     int runModal(QDialog *dialog) override;
 };
+
+// The one error box: title "Kolvar", error icon, OK, through the current dialog service.
+// The exception form shows util::errorText of the error; call showCurrentError() in a catch block.
+void showError(const QString &text);
+void showError(std::exception_ptr error);
+inline void showCurrentError() { showError(std::current_exception()); }
 
 // Installs a service as DialogService::instance() for its lifetime and then puts back
 // whichever service was current before.
