@@ -12,7 +12,7 @@ PACKAGES=(
   libsane-dev
   xvfb xauth
   qt6-translations-l10n
-  dpkg-dev desktop-file-utils
+  dpkg-dev desktop-file-utils xdotool
 )
 if [[ "${KOLVAR_WITH_SERVER:-0}" == 1 ]]; then
   PACKAGES+=(mariadb-server odbc-mariadb)
