@@ -10,6 +10,7 @@ PACKAGES=(
   libsimpleini-dev
   unixodbc-dev unixodbc
   libsane-dev
+  fonts-liberation poppler-utils
   xvfb xauth
 )
 if [[ "${KOLVAR_WITH_SERVER:-0}" == 1 ]]; then

@@ -254,6 +254,235 @@ private slots:
         else
             QVERIFY2(std::abs(w.y0 - top) < Mm, qPrintable(where));
     }
+
+    // Every row of the query once, in its order, whole on one page; pages numbered upwards.
+    void pages_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<int>>("rowsPerPage");
+        QTest::newRow("compact") << "KolvarRep1" << 40 << QList<int>{13, 13, 13, 1};
+        QTest::newRow("extended") << "KolvarRep2" << 26 << QList<int>{13, 13};
+        QTest::newRow("dossiers") << "RSpisyRep1" << 30 << QList<int>{28, 2};
+        QTest::newRow("empty") << "KolvarRep1" << 0 << QList<int>{0};
+    }
+
+    void pages()
+    {
+        QFETCH(QString, layout);
+        QFETCH(int, rows);
+        QFETCH(QList<int>, rowsPerPage);
+        const ReportLayout &l = layoutNamed(layout);
+        const bool dossiers = &l == &RSpisyRep1();
+        QString sql;
+        QStringList expected;  // the query's order: office 1 by descending number, dossiers ascending
+        for (int i = 1; i <= rows; ++i) {
+            const int number = 240000 + (i * 7) % 100;  // not in insertion order
+            sql += dossiers ? dossier(number) : record(1, number, QStringLiteral("Odosielateľ %1").arg(i));
+            sql += record(2, number, QStringLiteral("iná podateľňa"));  // never listed by the journal query
+            expected << QString::number(number);
+        }
+        std::sort(expected.begin(), expected.end());
+        if (!dossiers)
+            std::reverse(expected.begin(), expected.end());
+        Lists lists(sql);
+        const PdfText pdf = lists.render(l);
+        QCOMPARE(pdf.pages.size(), rowsPerPage.size());
+
+        const double pageNumberCentre = (l.margin + 506 + 26) * PtPerUnit;
+        const double pageNumberCentreDossiers = (l.margin + 350 + 26) * PtPerUnit;
+        QStringList printed;
+        for (int page = 1; page <= pdf.pages.size(); ++page) {
+            const double bottom = pdf.pages[page - 1].height() - l.margin * PtPerUnit;
+            QList<Word> numbers, identities;
+            bool numbered = false;
+            for (const Word &w : pdf.onPage(page)) {
+                QVERIFY2(w.y1 <= bottom + 0.5, qPrintable(w.text + QStringLiteral(" runs off page %1").arg(page)));
+                const double centre = dossiers ? pageNumberCentreDossiers : pageNumberCentre;
+                if (w.y0 < 20 * PtPerUnit + l.margin * PtPerUnit && std::abs((w.x0 + w.x1) / 2 - centre) < Mm)
+                    numbered = numbered || w.text == QString::number(page);
+                if (w.text.contains(QRegularExpression(QStringLiteral("^A-24\\d{4}-$"))))
+                    identities << w;
+                else if (w.text.contains(QRegularExpression(QStringLiteral("^24\\d{4}$"))))
+                    numbers << w;
+            }
+            QVERIFY2(numbered, qPrintable(QStringLiteral("page %1 does not say its number").arg(page)));
+            auto byTop = [](const Word &a, const Word &b) { return a.y0 < b.y0; };
+            std::sort(numbers.begin(), numbers.end(), byTop);
+            std::sort(identities.begin(), identities.end(), byTop);
+            QCOMPARE(identities.size(), rowsPerPage[page - 1]);
+            if (!dossiers) {
+                // Both lines of a row on the same page: the number and, below it, the identity.
+                QCOMPARE(numbers.size(), identities.size());
+                for (int i = 0; i < numbers.size(); ++i) {
+                    QCOMPARE(identities[i].text, QStringLiteral("A-%1-").arg(numbers[i].text));
+                    QVERIFY(identities[i].y0 > numbers[i].y1 && identities[i].y0 - numbers[i].y0 < 48 * PtPerUnit);
+                }
+            }
+            for (const Word &w : identities)
+                printed << w.text.mid(2, 6);
+        }
+        QCOMPARE(printed, expected);
+    }
+
+    // Long senders and addressees shrink in the extended list only; a missing amount is blank.
+    void fontSizes_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<double>("points");
+        QTest::newRow("extended, 30") << "KolvarRep2" << 30 << 9.0;
+        QTest::newRow("extended, 31") << "KolvarRep2" << 31 << 7.0;
+        QTest::newRow("compact, 31") << "KolvarRep1" << 31 << 9.0;
+    }
+
+    void fontSizes()
+    {
+        QFETCH(QString, layout);
+        QFETCH(int, length);
+        QFETCH(double, points);
+        const QString sender = QStringLiteral("Š") + QString(length - 1, QLatin1Char('x'));
+        Lists lists(record(1, 240001, sender, QStringLiteral("NULL")));
+        lists.dm->QKolvar.Edit();
+        lists.dm->QKolvar.FieldByName(QStringLiteral("adresat")).setAsString(sender);
+        lists.dm->QKolvar.Post();
+        const PdfText pdf = lists.render(layoutNamed(layout));
+        double typeHeight = 0;  // the 9-point type letter of the same row
+        QList<double> heights;
+        for (const Word &w : pdf.words) {
+            if (w.text == QLatin1String("D") && w.y0 > 88 * PtPerUnit)
+                typeHeight = w.height();
+            if (w.text == sender)
+                heights << w.height();
+            // The amount box of the compact list stays empty.
+            QVERIFY2(!(w.x0 > 700 * PtPerUnit && w.x1 < 776 * PtPerUnit && w.y0 > 112 * PtPerUnit && w.y1 < 130 * PtPerUnit),
+                     qPrintable(w.text + QStringLiteral(" in the amount box")));
+        }
+        QVERIFY(typeHeight > 0);
+        QCOMPARE(heights.size(), 2);  // sender and addressee
+        for (double h : heights)
+            QVERIFY2(std::abs(h / typeHeight * 9 - points) < 0.3, qPrintable(QStringLiteral("%1 pt").arg(h / typeHeight * 9)));
+    }
+
+    void printerChoice_data()
+    {
+        QTest::addColumn<QString>("wanted");
+        QTest::addColumn<QStringList>("available");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("printer");
+        const QString pdf = QStringLiteral("Microsoft Print to PDF");
+        QTest::newRow("named printer there") << pdf << QStringList{QStringLiteral("HP"), pdf} << int(PrinterChoice::Printer) << pdf;
+        QTest::newRow("named printer missing") << pdf << QStringList{QStringLiteral("HP")} << int(PrinterChoice::Printer) << "HP";
+        QTest::newRow("default asked") << QString() << QStringList{QStringLiteral("HP"), pdf} << int(PrinterChoice::Printer) << "HP";
+        QTest::newRow("no printer") << pdf << QStringList() << int(PrinterChoice::PdfFile) << QString();
+    }
+
+    void printerChoice()
+    {
+        QFETCH(QString, wanted);
+        QFETCH(QStringList, available);
+        QFETCH(int, kind);
+        QFETCH(QString, printer);
+        const PrinterChoice c = choosePrinter(wanted, available, QStringLiteral("HP"));
+        QCOMPARE(int(c.kind), kind);
+        QCOMPARE(c.printerName, printer);
+    }
+
+    // The toolbar button previews the list of the page shown; the preview holds its pages.
+    void previewList_data()
+    {
+        QTest::addColumn<bool>("dossierPage");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("journal page") << false << "Náhľad zostavy" << 2;
+        QTest::newRow("dossier page") << true << "Spisy" << 1;
+    }
+
+    void previewList()
+    {
+        QFETCH(bool, dossierPage);
+        QFETCH(QString, title);
+        QFETCH(int, pages);
+        QString sql;
+        for (int i = 1; i <= 20; ++i)
+            sql += record(1, 240000 + i, QStringLiteral("Odosielateľ")) + dossier(240000 + i);
+        Lists lists(sql);
+        FakePrinters printers;
+        PrintCommands commands(*lists.dm, printers.access());
+        int shown = -1;
+        lists.f.dialogs.queueModal([&shown](QDialog *d) {
+            auto *preview = d->findChild<QPrintPreviewWidget *>();
+            preview->updatePreview();
+            shown = preview->pageCount();
+            d->reject();
+            return int(QDialog::Rejected);
+        });
+        commands.tbTlac(dossierPage);
+        QCOMPARE(shown, pages);
+        const auto modal = lists.f.dialogs.calls(Kind::Modal);
+        QCOMPARE(modal.size(), 1);
+        QCOMPARE(modal[0].title, title);
+        QVERIFY(printers.jobs.isEmpty());
+        QVERIFY2(lists.f.dialogs.scriptProblems().isEmpty(), qPrintable(lists.f.dialogs.scriptProblems()));
+    }
+
+    // "Zhustená": Yes prints one job on the layout's printer (or the default one) without a
+    // preview; No previews; with no printer at all the list goes to a PDF file the user names.
+    void printCompact_data()
+    {
+        QTest::addColumn<QStringList>("printers");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("pdfFile");  // answer to the file question; "-": not asked
+        QTest::addColumn<QStringList>("jobs");
+        QTest::addColumn<bool>("previewed");
+        const QString pdf = QStringLiteral("Microsoft Print to PDF");
+        QTest::newRow("yes, PDF printer") << QStringList{QStringLiteral("HP"), pdf} << int(MsgResult::Yes) << "-"
+                                          << QStringList{QStringLiteral("KolvarRep1@") + pdf} << false;
+        QTest::newRow("yes, default printer") << QStringList{QStringLiteral("HP")} << int(MsgResult::Yes) << "-"
+                                              << QStringList{QStringLiteral("KolvarRep1@HP")} << false;
+        QTest::newRow("no") << QStringList{QStringLiteral("HP")} << int(MsgResult::No) << "-" << QStringList() << true;
+        QTest::newRow("yes, no printer") << QStringList() << int(MsgResult::Yes) << "zoznam.pdf" << QStringList() << false;
+        QTest::newRow("yes, no printer, no file") << QStringList() << int(MsgResult::Yes) << "" << QStringList() << false;
+    }
+
+    void printCompact()
+    {
+        QFETCH(QStringList, printers);
+        QFETCH(int, answer);
+        QFETCH(QString, pdfFile);
+        QFETCH(QStringList, jobs);
+        QFETCH(bool, previewed);
+        Lists lists(record(1, 240001, QStringLiteral("Mestský úrad")));
+        FakePrinters fake;
+        fake.names = printers;
+        fake.defaultName = QStringLiteral("HP");
+        PrintCommands commands(*lists.dm, fake.access());
+        auto &dialogs = lists.f.dialogs;
+        dialogs.queueMessage(MsgResult(answer));
+        const QString path = pdfFile.isEmpty() || pdfFile == QLatin1String("-") ? QString() : lists.f.folder() + pdfFile;
+        if (pdfFile != QLatin1String("-"))
+            dialogs.queueSaveFile(path);
+        if (previewed)
+            dialogs.queueModalResult(QDialog::Rejected);
+
+        commands.PostaTlac1();
+
+        const auto question = dialogs.calls(Kind::Message);
+        QCOMPARE(question.size(), 1);
+        QCOMPARE(question[0].title, QStringLiteral("Tlač"));
+        QCOMPARE(question[0].text, QStringLiteral("Tlačiť na tlačiareň ?"));
+        QCOMPARE(question[0].icon, widgets::MsgIcon::Question);
+        QCOMPARE(question[0].buttons, widgets::MsgButtons::YesNo);
+        QCOMPARE(fake.jobs, jobs);
+        QCOMPARE(dialogs.calls(Kind::Modal).size(), previewed ? 1 : 0);
+        QVERIFY2(dialogs.scriptProblems().isEmpty(), qPrintable(dialogs.scriptProblems()));
+        if (!path.isEmpty()) {
+            const PdfText pdf = pdfText(path);
+            QCOMPARE(pdf.pages.size(), 1);
+            QVERIFY(std::any_of(pdf.words.begin(), pdf.words.end(), [](const Word &w) { return w.text == QLatin1String("A-240001-"); }));
+        }
+        QCOMPARE(QDir(lists.f.folder()).entryList({QStringLiteral("*.pdf")}).size(), path.isEmpty() ? 0 : 1);
+    }
 };
 
 QTEST_MAIN(TestReports)
