@@ -36,7 +36,4 @@ public:
     static void writeFile(db::Query &query, const QString &fileName, ExportProgress *progress = nullptr);
 };
 
-// A text as a JSON string body: double quote, backslash and control characters escaped.
-QString jsonEscaped(const QString &text);
-
 }  // namespace journal
