@@ -12,6 +12,8 @@ PACKAGES=(
   libsane-dev
   fonts-liberation poppler-utils
   xvfb xauth
+  qt6-translations-l10n
+  dpkg-dev desktop-file-utils xdotool
 )
 if [[ "${KOLVAR_WITH_SERVER:-0}" == 1 ]]; then
   PACKAGES+=(mariadb-server odbc-mariadb)
