@@ -2,6 +2,7 @@
 // CSV of the same rows, and printing the compact list of 1,000 and 10,000 rows to PDF.
 // Targets: export at most 1.5x the shell's time, its peak memory growth no more than the open
 // query holds; printing linear (time per row of the larger at most 1.2x the smaller's).
+#include "JournalRows.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "journal/QueryExport.h"
@@ -58,27 +59,6 @@ struct Measure {
     QElapsedTimer t;
 };
 
-void fill(db::Connection &c, int rows)
-{
-    c.execute(QStringLiteral("BEGIN"));
-    const QString insert = QStringLiteral(
-        "INSERT INTO Kolvar VALUES (?, ?, ?, julianday('2024-01-01') + ?, 'novak', 'D', '', 'A1-05', "
-        "?, 'Útvar správy registratúry', ?, julianday('2024-01-01') + ?, ?, 'POŠTOU', 1, 2, '2024' || ?, ?, 'EUR', ?, "
-        "?, NULL, '', julianday('2024-02-01'), 'Sekretariát', NULL, '', '', 0, 0, julianday('2024-01-01 10:11:12.500') + ?, "
-        "'3f786850e387550fdab836ed7e6dc881de23001b')");
-    for (int i = 0; i < rows; ++i) {
-        const int office = 1 + i % 2;
-        const int number = 240000 + i / 2 + 1;
-        const QVariant amount = i % 3 ? QVariant(1234.5 + i) : QVariant();
-        c.execute(insert, {office, number, QStringLiteral("%1-%2-").arg(office == 1 ? "A" : "B").arg(number, 6, 10, QLatin1Char('0')),
-                           i % 300, QStringLiteral("Mestský úrad \"Bratislava\", odbor %1").arg(i % 97),
-                           QStringLiteral("Žiadosť o vydanie stanoviska k projektu číslo %1").arg(i), i % 300,
-                           QStringLiteral("REF-%1/2024").arg(i), i, amount, amount,
-                           QStringLiteral("Poznámka k záznamu %1").arg(i % 13), i % 300});
-    }
-    c.execute(QStringLiteral("COMMIT"));
-}
-
 QString readFile(const QString &path)
 {
     QFile f(path);
@@ -103,7 +83,7 @@ int main(int argc, char **argv)
         c.Open();
         c.SQLTransaction().Commit();
         c.executeScript(readFile(QStringLiteral(KOLVAR_SCHEMA_DIR "/sqlite.sql")));
-        fill(c, rows);
+        fillJournal(c, rows);
         c.Close();
     }
 

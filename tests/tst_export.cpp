@@ -34,6 +34,16 @@ struct SmallTable {
         query.setSQLText(QStringLiteral("select * from t order by rowid"));
         query.Open();
     }
+    // count rows of ('r<i>', i, 1.5, NULL), then the query opened again.
+    void addRows(int count)
+    {
+        QString sql;
+        for (int i = 0; i < count; ++i)
+            sql += QStringLiteral("INSERT INTO t VALUES ('r%1', %1, 1.5, NULL);").arg(i);
+        db.run(sql);
+        query.Close();
+        query.Open();
+    }
     QString path(const QString &name) const { return db.dir.filePath(name); }
     QByteArray exportTo(const QString &name)
     {
@@ -180,12 +190,7 @@ private slots:
     void queryLeftOnLastRow()
     {
         SmallTable t;
-        QString rows;
-        for (int i = 0; i < 1200; ++i)
-            rows += QStringLiteral("INSERT INTO t VALUES ('r%1', %1, NULL, NULL);").arg(i);
-        t.db.run(rows);
-        t.query.Close();
-        t.query.Open();
+        t.addRows(1200);
         t.query.setRecNo(3);
         Recorder progress;
         QFile file(t.path(QStringLiteral("p.csv")));
@@ -219,15 +224,10 @@ private slots:
         if (!QFile::exists(QStringLiteral("/dev/full")))
             QSKIP("no /dev/full here");
         SmallTable t;
-        QString rows;
-        for (int i = 0; i < 3000; ++i)
-            rows += QStringLiteral("INSERT INTO t VALUES ('riadok s textom %1', %1, 1.5, NULL);").arg(i);
-        t.db.run(rows);
-        t.query.Close();
-        t.query.Open();
+        t.addRows(6000);
         QVERIFY_THROWS_EXCEPTION(EKolvarError, QueryExport::writeFile(t.query, QStringLiteral("/dev/full")));
         QVERIFY(!t.query.ControlsDisabled());
-        QVERIFY(t.query.RecNo() < 3000);
+        QVERIFY(t.query.RecNo() < 6000);
     }
 
     void commandRemembersFile()
