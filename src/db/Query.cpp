@@ -420,6 +420,15 @@ QVariant Query::valueAt(int row, int fieldIndex) const
     return cellValue(m_rows[std::size_t(rowIndex(row))].cur, fieldIndex, m_kinds[std::size_t(fieldIndex)]);
 }
 
+PackedRow Query::storedRow(int row) const
+{
+    if (!Active() || row < 0 || row >= RecordCount())
+        return PackedRow{};
+    if (row == m_cur && (m_state == DatasetState::Edit || m_state == DatasetState::Insert))
+        return PackedRow{};
+    return m_rows[std::size_t(rowIndex(row))].cur;
+}
+
 QVariant Query::oldValue(int fieldIndex) const
 {
     if (!Active() || m_cur < 0 || m_cur >= RecordCount())

@@ -171,6 +171,10 @@ public:
 
     // Value of a field on visible row `row` (0-based) without moving the current row.
     QVariant valueAt(int row, int fieldIndex) const;
+    // The cells of visible row `row` as stored, for readers that walk many rows (the export);
+    // null while that row is being edited, whose values only valueAt knows.
+    PackedRow storedRow(int row) const;
+    FieldKind fieldKind(int fieldIndex) const { return m_kinds[std::size_t(fieldIndex)]; }
     // Which visible row is current (0-based), -1 when none.
     int currentRow() const { return m_cur; }
     // Identity of a visible row, for bookmarks.

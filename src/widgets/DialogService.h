@@ -68,4 +68,8 @@ private:
     DialogService *m_previous;
 };
 
+// A filter written as "Description|*.A;*.B|Description|*.C" in the dialog service's form
+// ("Description (*.A *.B);;Description (*.C)").
+QString qtFileFilter(const QString &pipeFilter);
+
 }  // namespace widgets
