@@ -319,6 +319,59 @@ private slots:
         QCOMPARE(second.dm->QKolvar.ChangeCount() + second.dm->QKolvarZmeny.ChangeCount() + second.dm->QKolvarPrilohy.ChangeCount(), 0);
         QVERIFY(second.dm->KontrolnyKodOK());
     }
+
+    void givingUpARefusedRecordKeepsOtherAttachments_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("deleteZaznam");  // else the cancel of a new record: an ordinary delete
+        QTest::addColumn<bool>("ownAttachment");
+        for (const QString &e : testEngines()) {
+            QTest::newRow(qPrintable(e + QStringLiteral(": cancelled"))) << e << false << false;
+            QTest::newRow(qPrintable(e + QStringLiteral(": deleted, with an attachment of its own"))) << e << true << true;
+        }
+    }
+    void givingUpARefusedRecordKeepsOtherAttachments()
+    {
+        QFETCH(bool, deleteZaznam);
+        QFETCH(bool, ownAttachment);
+        auto f = fixture();
+        Workstation first(*f, QStringLiteral("novak"));
+        Workstation second(*f, QStringLiteral("kovacova"));
+        auto addAttachment = [](Workstation &w) {
+            w.dm->QKolvarPrilohy.Open();
+            w.dm->QKolvarPrilohy.Append();
+            w.dm->QKolvarPrilohy.FieldByName(QStringLiteral("nazov")).setAsString(w.dm->Uzivatel.Meno + QStringLiteral(".pdf"));
+            w.dm->QKolvarPrilohy.Post();
+        };
+        // Both take the same number; the second stores it first, with an attachment.
+        first.dm->QKolvar.Append();
+        second.dm->QKolvar.Append();
+        addAttachment(second);
+        second.dm->QKolvar.Post();
+        const QString id = second.field("id_posty").AsString();
+        QCOMPARE(first.field("id_posty").AsString(), id);
+        if (ownAttachment)
+            addAttachment(first);  // its list now shows the other record's stored attachment too
+        f->dialogs.queueMessage(MsgResult::Ok);
+        first.dm->QKolvar.Post();
+        QCOMPARE(f->dialogs.calls().last().text, QStringLiteral("Registratúrny záznam s rovnakým číslom už existuje!"));
+
+        if (deleteZaznam) {
+            first.dm->ZaznamyZmena = 1;
+            first.dm->DeleteZaznam();
+        } else {
+            first.dm->QKolvar.Delete();
+        }
+        TDMR &dm = *first.dm;
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarPrilohy where id_posty='%1' and nazov='kovacova.pdf'").arg(id)), 1);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from Kolvar where id_posty='%1' and kto_zapis='kovacova'").arg(id)), 1);
+        QCOMPARE(dm.QKolvar.ChangeCount() + dm.QKolvarPrilohy.ChangeCount() + dm.QKolvarZmeny.ChangeCount(), 0);
+        // Nothing of the record given up reaches the database with the next one.
+        dm.QKolvar.Append();
+        dm.QKolvar.Post();
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarPrilohy where nazov='novak.pdf'")), 0);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarPrilohy")), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEngines)
