@@ -372,6 +372,62 @@ private slots:
         QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarPrilohy where nazov='novak.pdf'")), 0);
         QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarPrilohy")), 1);
     }
+
+    void longLogonName_data() { engineRows(); }
+    void longLogonName()
+    {
+        // A domain log-on name as long as the systems allow, with letters of more than one byte.
+        const QString name = QStringLiteral("ÚRAD.MESTA.ŽILINA.SK@") + QString(235, QLatin1Char('x'));
+        QCOMPARE(name.size(), 256);
+        auto f = fixture();
+        {
+            // Rights are given in the users' grid of the code tables.
+            Workstation admin(*f, QStringLiteral("spravca"));
+            db::Query &users = admin.dm->QRUzivatelia;
+            users.Open();
+            users.Append();
+            users.FieldByName(QStringLiteral("c_podatelne")).setAsInteger(1);
+            users.FieldByName(QStringLiteral("user_name")).setAsString(name);
+            users.FieldByName(QStringLiteral("opravnenie")).setAsInteger(1);
+            users.FieldByName(QStringLiteral("utvar")).setAsString(QStringLiteral("Ekonomický odbor"));
+            users.Post();
+            QVERIFY(admin.dm->ApplyIfActive(users));
+            admin.dm->Unlock();
+        }
+        Workstation w(*f, name);
+        TDMR &dm = *w.dm;
+        QCOMPARE(dm.Opravnenie(), (TOpravnenie{true, false}));
+        QCOMPARE(dm.UtvarUzivatela(), QStringLiteral("Ekonomický odbor"));
+
+        // A record assigned to and resolved by the same user, with an attachment and a dossier.
+        dm.QKolvar.Append();
+        w.field("komu_pridel").setAsString(name);
+        w.field("kto_vybav").setAsString(name);
+        dm.QKolvarPrilohy.Open();
+        dm.QKolvarPrilohy.Append();
+        dm.QKolvarPrilohy.FieldByName(QStringLiteral("nazov")).setAsString(QStringLiteral("a.pdf"));
+        dm.QKolvarPrilohy.FieldByName(QStringLiteral("kto_zapis")).setAsString(name);
+        dm.QKolvarPrilohy.Post();
+        dm.QKolvar.Post();
+        dm.QRSpisy.Open();
+        dm.QRSpisy.Append();
+        dm.QRSpisy.FieldByName(QStringLiteral("c_podatelne")).setAsInteger(1);
+        dm.QRSpisy.FieldByName(QStringLiteral("id_spisu")).setAsString(QStringLiteral("A-240001-"));
+        dm.QRSpisy.Post();
+        QVERIFY2(f->dialogs.calls().isEmpty(), qPrintable(f->dialogs.calls().isEmpty() ? QString() : f->dialogs.calls().last().text));
+
+        // Every column read back holds the whole name.
+        const QString where = QStringLiteral(" where %1=:meno");
+        for (const auto &[table, column] : {std::pair{"Kolvar", "kto_zapis"}, {"Kolvar", "komu_pridel"}, {"Kolvar", "kto_vybav"},
+                                            {"KolvarPrilohy", "kto_zapis"}, {"KolvarZmeny", "kto_zapis"},
+                                            {"KolvarZmeny", "poznamka"}, {"RSpisy", "kto_zapis"}, {"RUzivatelia", "user_name"}}) {
+            db::Query q(&dm.DBR);
+            q.setSQLText(QStringLiteral("select count(*) from %1").arg(QLatin1String(table)) + where.arg(QLatin1String(column)));
+            q.ParamByName(QStringLiteral("meno")).setAsString(name);
+            q.Open();
+            QVERIFY2(q.Fields(0).AsInteger() == 1, qPrintable(QStringLiteral("%1.%2").arg(QLatin1String(table), QLatin1String(column))));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEngines)
