@@ -373,6 +373,63 @@ private slots:
         QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarPrilohy")), 1);
     }
 
+    void lockWaitKeepsTheRecordPending_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("reading");  // the other workstation only reads: on SQLite the commit waits
+        for (const QString &e : testEngines())
+            QTest::newRow(qPrintable(e + QStringLiteral(": another workstation writing"))) << e << false;
+        QTest::newRow("SQLite: another workstation reading") << QStringLiteral("SQLite") << true;
+    }
+    void lockWaitKeepsTheRecordPending()
+    {
+        QFETCH(bool, reading);
+        auto f = fixture();
+        Workstation w(*f);
+        TDMR &dm = *w.dm;
+        if (f->onServer()) {
+            dm.DBR.execute(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1"));
+        } else {
+            // A busy office must not reach the limit in normal work; the test waits less.
+            QVERIFY(count(dm, QStringLiteral("PRAGMA busy_timeout")) >= 60000);
+            dm.DBR.execute(QStringLiteral("PRAGMA busy_timeout = 300"));
+        }
+        dm.Unlock();
+        auto other = f->connect();
+        if (reading)
+            other->execute(QStringLiteral("SELECT count(*) FROM Kolvar"));  // its read lock lasts until it ends
+        else
+            other->execute(QStringLiteral("INSERT INTO Kolvar (c_podatelne, c_posty, id_posty) VALUES (1, 240001, 'A-240001-')"));
+        dm.QKolvar.Append();
+        w.field("komu_pridel").setAsString(QStringLiteral("Ekonomický odbor"));
+        f->dialogs.queueMessage(MsgResult::Ok);
+        dm.QKolvar.Post();
+
+        QVERIFY2(f->dialogs.scriptProblems().isEmpty(), qPrintable(f->dialogs.scriptProblems()));
+        const auto call = f->dialogs.calls().last();
+        QCOMPARE(call.title, QStringLiteral("Chyba pri zápise registratúrneho záznamu"));
+        const QString text = call.text;
+        QVERIFY2(text.startsWith(QStringLiteral("Do databázy práve zapisuje iná pracovná stanica")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("o chvíľu ich potvrďte znova")), qPrintable(text));
+        const QString engineText = f->onServer() ? QStringLiteral("Lock wait timeout exceeded") : QStringLiteral("database is locked");
+        QVERIFY2(text.indexOf(engineText) > text.indexOf(QStringLiteral("Podrobnosti pre správcu")), qPrintable(text));
+        // The record waits in the program; nothing of it reached the database.
+        QCOMPARE(dm.QKolvar.ChangeCount(), 1);
+        QCOMPARE(dm.QKolvarZmeny.ChangeCount(), 1);
+        other->SQLTransaction().Rollback();
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from Kolvar")), 0);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny")), 0);
+
+        // Confirmed again once the other workstation is done, it goes in whole, once.
+        dm.QKolvar.Edit();
+        dm.QKolvar.Post();
+        QCOMPARE(f->dialogs.calls().size(), 1);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from Kolvar where id_posty='A-240001-' and kto_zapis='novak'")), 1);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny where akcia=2")), 1);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny")), 1);
+        QCOMPARE(dm.QKolvar.ChangeCount() + dm.QKolvarZmeny.ChangeCount(), 0);
+    }
+
     void longLogonName_data() { engineRows(); }
     void longLogonName()
     {

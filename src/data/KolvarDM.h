@@ -173,6 +173,8 @@ private:
     void rollbackAtomicWrite();
     void releaseAtomicWrite();
     void UnlockAfterOpen(db::Query &);
+    // Raises a Slovak error naming the program's tables the open database lacks.
+    void checkTables();
     // Looks up the current user's row of the current office in QRUzivatelia.
     bool locateUserRow();
     void bindEvents();

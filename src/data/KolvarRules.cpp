@@ -298,11 +298,25 @@ void TDMR::QKolvarApplyUpdates(db::Query &)
     if (refused) {
         undo();
         Unlock();
+        // A refused change-log or attachment row (another workstation's lock, say) refuses the
+        // record: it is reported as the record's.
+        if (!refused->handler)
+            refused->handler = QKolvar.OnUpdateError;
         reportRefused(*refused);
         return;
     }
     releaseAtomicWrite();
-    Unlock();
+    try {
+        Unlock();
+    } catch (const EDatabaseError &e) {
+        // The commit itself was refused (another workstation still holds the file): none of it
+        // stays, and the rows wait to be confirmed again.
+        for (db::Query *q : queries)
+            q->ForgetWrites();
+        SQLTransaction.RollbackRetaining();
+        reportRefused(RefusedRow{&QKolvar, e, db::UpdateKind::Modify, QKolvar.OnUpdateError});
+        return;
+    }
     for (db::Query *q : queries) {
         if (q->Active())
             q->ConfirmUpdates();
