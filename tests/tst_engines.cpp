@@ -323,16 +323,17 @@ private slots:
     void givingUpARefusedRecordKeepsOtherAttachments_data()
     {
         QTest::addColumn<QString>("engine");
-        QTest::addColumn<bool>("deleteZaznam");  // else the cancel of a new record: an ordinary delete
+        QTest::addColumn<int>("policy");  // -1: the cancel of a new record (an ordinary delete); else DeleteZaznam
         QTest::addColumn<bool>("ownAttachment");
         for (const QString &e : testEngines()) {
-            QTest::newRow(qPrintable(e + QStringLiteral(": cancelled"))) << e << false << false;
-            QTest::newRow(qPrintable(e + QStringLiteral(": deleted, with an attachment of its own"))) << e << true << true;
+            QTest::newRow(qPrintable(e + QStringLiteral(": cancelled"))) << e << -1 << false;
+            QTest::newRow(qPrintable(e + QStringLiteral(": deleted, with an attachment of its own"))) << e << 1 << true;
         }
+        QTest::newRow("SQLite: deleted under the strict policy") << QStringLiteral("SQLite") << 0 << false;
     }
     void givingUpARefusedRecordKeepsOtherAttachments()
     {
-        QFETCH(bool, deleteZaznam);
+        QFETCH(int, policy);
         QFETCH(bool, ownAttachment);
         auto f = fixture();
         Workstation first(*f, QStringLiteral("novak"));
@@ -356,12 +357,13 @@ private slots:
         first.dm->QKolvar.Post();
         QCOMPARE(f->dialogs.calls().last().text, QStringLiteral("Registratúrny záznam s rovnakým číslom už existuje!"));
 
-        if (deleteZaznam) {
-            first.dm->ZaznamyZmena = 1;
+        if (policy >= 0) {
+            first.dm->ZaznamyZmena = policy;
             first.dm->DeleteZaznam();
         } else {
             first.dm->QKolvar.Delete();
         }
+        QCOMPARE(f->dialogs.calls().size(), 1);
         TDMR &dm = *first.dm;
         QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarPrilohy where id_posty='%1' and nazov='kovacova.pdf'").arg(id)), 1);
         QCOMPARE(count(dm, QStringLiteral("select count(*) from Kolvar where id_posty='%1' and kto_zapis='kovacova'").arg(id)), 1);

@@ -373,7 +373,8 @@ bool TDMR::IsCurrentZaznam()
 
 void TDMR::DeleteZaznam()
 {
-    if (ZaznamyZmena < 1) {
+    // A record never written has nothing stored to keep: it goes, whatever the policy.
+    if (ZaznamyZmena < 1 && QKolvar.UpdateStatus() != db::Query::RowUpdateStatus::Inserted) {
         QKolvar.Edit();
         QKolvar.FieldByName(QStringLiteral("stav_posty")).setAsInteger(-1);
         QKolvar.Post();
