@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QTest>
+#ifdef Q_OS_LINUX
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using widgets::MsgButtons;
 using widgets::MsgIcon;
@@ -21,13 +23,17 @@ class AccessAsNobody {
 public:
     AccessAsNobody()
     {
+#ifdef Q_OS_LINUX
         if (geteuid() == 0)
             m_active = setfsuid(65534) == 0;
+#endif
     }
     ~AccessAsNobody()
     {
+#ifdef Q_OS_LINUX
         if (m_active)
             setfsuid(0);
+#endif
     }
     AccessAsNobody(const AccessAsNobody &) = delete;
     AccessAsNobody &operator=(const AccessAsNobody &) = delete;
@@ -169,8 +175,10 @@ private slots:
                                     << "chýbajúce tabuľky: Kolvar, KolvarPrilohy";
         QTest::newRow("tables missing") << "tables" << "chýbajú niektoré tabuľky programu Kolvar"
                                         << "chýbajúce tabuľky: RUtvary, RAkcie";
+#ifdef Q_OS_LINUX
         QTest::newRow("read-only") << "readonly" << "nie je možné zapisovať: súbor alebo jeho priečinok je len na čítanie"
                                    << "attempt to write a readonly database";
+#endif
         QTest::newRow("ODBC data source unknown") << "DSN=kolvar-neexistuje" << "K databázovému serveru sa nepodarilo pripojiť"
                                                   << "Data source name not found";
         if (!mariaDbConnection().isEmpty()) {
@@ -209,8 +217,10 @@ private slots:
                 QVERIFY(out.open(QIODevice::ReadWrite) && out.seek(100));
                 out.write(QByteArray(8, '\xff'));  // the page of the table list
             } else {
+#ifdef Q_OS_LINUX
                 QVERIFY(chmod(QFile::encodeName(f.dir.path()).constData(), 0755) == 0);
                 QVERIFY(chmod(QFile::encodeName(file).constData(), 0444) == 0);
+#endif
             }
         }
         const QByteArray before = fileBytes(file);

@@ -15,12 +15,4 @@ QString lockWaitExplanation(bool write)
                          : QStringLiteral(" O chvíľu to skúste znova."));
 }
 
-QString connectionExplanation(const QString &dataSource)
-{
-    return QStringLiteral("K databázovému serveru sa nepodarilo pripojiť (zdroj údajov „%1“). Skontrolujte, či server "
-                          "beží a je dostupný v sieti a či je v nastaveniach programu (časť [Konfiguracia], kľúč "
-                          "Databaza) správny zdroj údajov; potom program spustite znova.")
-        .arg(dataSource);
-}
-
 }  // namespace db

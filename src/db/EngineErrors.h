@@ -12,7 +12,4 @@ QString explainedError(const QString &explanation, const QString &engineText);
 // changes can be confirmed again; a read is just repeated.
 QString lockWaitExplanation(bool write);
 
-// The ODBC data source did not answer or could not be reached.
-QString connectionExplanation(const QString &dataSource);
-
 }  // namespace db

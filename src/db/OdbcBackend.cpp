@@ -72,6 +72,14 @@ bool succeeded(SQLRETURN rc)
     throw EDatabaseError(text, native, state);
 }
 
+QString connectionExplanation(const QString &dataSource)
+{
+    return QStringLiteral("K databázovému serveru sa nepodarilo pripojiť (zdroj údajov „%1“). Skontrolujte, či server "
+                          "beží a je dostupný v sieti a či je v nastaveniach programu (časť [Konfiguracia], kľúč "
+                          "Databaza) správny zdroj údajov; potom program spustite znova.")
+        .arg(dataSource);
+}
+
 FieldKind kindOfSqlType(SQLSMALLINT type, SQLULEN size)
 {
     switch (type) {
