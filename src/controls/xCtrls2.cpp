@@ -21,6 +21,7 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -113,19 +114,52 @@ bool isFile(const QString &path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-// The first free name: zmluva.pdf, zmluva1.pdf, zmluva2.pdf; notes, notes1.
-QString uniqueName(const QString &folder, const QString &name)
+// The first free name: zmluva.pdf, zmluva1.pdf, zmluva2.pdf; notes, notes1. nextNumber remembers,
+// per folder and name, the number to try first, so that adding many files of one name does not
+// try every number taken so far again; a number freed since is not reused.
+QString uniqueName(const QString &folder, const QString &name, QHash<QString, int> &nextNumber)
 {
     if (!QFileInfo::exists(folder + name))
         return name;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString base = dot < 0 ? name : name.left(dot);
     const QString ext = dot < 0 ? QString() : name.mid(dot);
-    for (int i = 1;; ++i) {
-        const QString candidate = base + QString::number(i) + ext;
-        if (!QFileInfo::exists(folder + candidate))
+    int &next = nextNumber[folder + name];
+    for (next = std::max(next, 1);; ++next) {
+        const QString candidate = base + QString::number(next) + ext;
+        if (!QFileInfo::exists(folder + candidate)) {
+            ++next;
             return candidate;
+        }
     }
+}
+
+// Copies source to a new file target; false when target exists or the copy fails, and then no
+// part of a copy is left. Written in place: QFile::copy goes through a temporary file in the
+// folder, and creating those grows slower with every file in a large attachments folder.
+bool copyToNewFile(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    QByteArray buffer(qsizetype(1) << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n == 0 && in.atEnd())
+            break;
+        if (n <= 0 || out.write(buffer.constData(), n) != n) {
+            out.remove();
+            return false;
+        }
+    }
+    if (!out.flush()) {
+        out.remove();
+        return false;
+    }
+    return true;
 }
 
 QStringList droppedFiles(const QMimeData *data)
@@ -312,9 +346,32 @@ QListWidgetItem *TFileListView::AddItem(const QString &Caption, const QString &S
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
     item->file = TFileItem{Caption, StoredName, LocalPath};
     addItem(item);
+    // Finding where an item is on screen lays out every item again, and selecting or scrolling
+    // to an item asks that: with many items added at once, it is done once, when the events are
+    // next handled (the whole list is repainted then anyway).
+    const bool scrolls = hasAutoScroll();
+    setAutoScroll(false);
+    m_addingItem = true;
     clearSelection();
     setCurrentItem(item);
+    m_addingItem = false;
+    setAutoScroll(scrolls);
+    if (scrolls && !m_scrollPending) {
+        m_scrollPending = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_scrollPending = false;
+            if (QListWidgetItem *current = currentItem())
+                scrollToItem(current);
+        }, Qt::QueuedConnection);
+    }
     return item;
+}
+
+QRect TFileListView::visualRect(const QModelIndex &index) const
+{
+    if (m_addingItem)
+        return viewport()->rect();
+    return QListWidget::visualRect(index);
 }
 
 QString TFileListView::ItemFilePath(const QListWidgetItem *Item) const
@@ -352,11 +409,10 @@ bool TFileListView::addFileCopy(const QString &FileName, QString *copiedTo)
         name = fileNamePart(FileName);
         if (!m_rootDir.isEmpty()) {
             const QString folder = m_rootDir + m_subDir;
-            name = uniqueName(folder, name);
+            name = uniqueName(folder, name, m_nextNumber);
             QDir().mkpath(folder);
             const QString target = folder + name;
-            // QFile::copy never overwrites.
-            if (!QFile::copy(FileName, target)) {
+            if (!copyToNewFile(FileName, target)) {
                 showInfo(QStringLiteral("Súbor %1 sa nepodarilo prekopírovať do %2 !").arg(FileName, target));
                 return false;
             }

@@ -3,6 +3,7 @@
 #include "db/DataSource.h"
 
 #include <QDate>
+#include <QHash>
 #include <QListWidget>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -95,6 +96,8 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
+    QRect visualRect(const QModelIndex &index) const override;
+
     using QListWidget::edit;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void commitData(QWidget *editor) override;
@@ -127,6 +130,9 @@ private:
     bool m_readOnly = false;
     TViewStyle m_viewStyle = vsIcon;
     QPersistentModelIndex m_editIndex;
+    QHash<QString, int> m_nextNumber;  // see uniqueName
+    bool m_scrollPending = false;
+    bool m_addingItem = false;  // see AddItem
 };
 
 class TDBFileListView;
