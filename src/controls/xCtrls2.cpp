@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QSaveFile>
 #include <QShowEvent>
 #include <QStyle>
 #include <QUrl>
@@ -134,6 +135,18 @@ QString uniqueName(const QString &folder, const QString &name, QHash<QString, in
     }
 }
 
+bool copyBytes(QIODevice &in, QIODevice &out)
+{
+    QByteArray buffer(qsizetype(1) << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n == 0 && in.atEnd())
+            return true;
+        if (n <= 0 || out.write(buffer.constData(), n) != n)
+            return false;
+    }
+}
+
 // Copies source to a new file target; false when target exists or the copy fails, and then no
 // part of a copy is left. Written in place: QFile::copy goes through a temporary file in the
 // folder, and creating those grows slower with every file in a large attachments folder.
@@ -145,21 +158,24 @@ bool copyToNewFile(const QString &source, const QString &target)
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
-    QByteArray buffer(qsizetype(1) << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), buffer.size());
-        if (n == 0 && in.atEnd())
-            break;
-        if (n <= 0 || out.write(buffer.constData(), n) != n) {
-            out.remove();
-            return false;
-        }
-    }
-    if (!out.flush()) {
+    if (!copyBytes(in, out) || !out.flush()) {
         out.remove();
         return false;
     }
     return true;
+}
+
+bool replaceWithCopy(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (!copyBytes(in, out))
+        out.cancelWriting();
+    return out.commit();
 }
 
 QStringList droppedFiles(const QMimeData *data)
@@ -469,8 +485,13 @@ void TFileListView::SaveFile()
     if (!isFile(path))
         return;
     QString target = path;
-    if (ChooseSaveName(target))
-        QFile::copy(path, target);
+    if (!ChooseSaveName(target))
+        return;
+    // The save dialog has asked whether to replace a file that is there. Written through a
+    // temporary file, so a failed copy leaves that file as it was, and saving onto the
+    // attachment itself does not destroy it.
+    if (!replaceWithCopy(path, target))
+        showInfo(QStringLiteral("Súbor %1 sa nepodarilo uložiť do %2 !").arg(path, target));
 }
 
 void TFileListView::DelFile()
