@@ -691,6 +691,11 @@ void TDBFileListViewDataLink::RecordChanged(db::Field *)
     m_control.RecordChanged();
 }
 
+void TDBFileListViewDataLink::UpdatesConfirmed()
+{
+    m_control.applyWrittenFileChanges();
+}
+
 // TDBFileListView
 
 TDBFileListView::TDBFileListView(QWidget *parent) : TFileListView(parent), FDataLink(*this)
@@ -752,16 +757,69 @@ void TDBFileListView::ActiveChanged(bool Active)
 {
     if (m_destroying)
         return;
-    if (Active)
+    if (Active) {
         LoadFromDataSet();
-    else
+    } else {
+        // Closed with its changes pending: they are given up.
+        undoGivenUpFileChanges(true);
         clear();
+    }
 }
 
 void TDBFileListView::DataSetChanged()
 {
-    if (!m_destroying && windowExists() && FLockCount == 0)
+    if (m_destroying || FLockCount > 0)
+        return;
+    undoGivenUpFileChanges(false);
+    if (windowExists())
         LoadFromDataSet();
+}
+
+void TDBFileListView::recordFileChange(FileChange::Kind kind, const QString &path, const QString &from)
+{
+    if (RootDir().isEmpty() || path.isEmpty() || !DataLinkActive())
+        return;
+    m_fileChanges.push_back(FileChange{kind, query()->GetBookmark(), path, from});
+}
+
+void TDBFileListView::applyWrittenFileChanges()
+{
+    const db::Query *q = query();
+    std::vector<FileChange> waiting;
+    for (const FileChange &change : m_fileChanges) {
+        if (q && q->Active() && q->UpdatePending(change.row)) {
+            waiting.push_back(change);
+            continue;
+        }
+        if (change.kind == FileChange::Deleted && QFileInfo::exists(change.path) && !QFile::remove(change.path))
+            showInfo(QStringLiteral("Nepodarilo sa zmazať súbor %1 !").arg(change.path));
+    }
+    m_fileChanges = std::move(waiting);
+}
+
+void TDBFileListView::undoGivenUpFileChanges(bool all)
+{
+    const db::Query *q = query();
+    const bool active = q && q->Active();
+    std::vector<FileChange> kept;
+    for (auto change = m_fileChanges.rbegin(); change != m_fileChanges.rend(); ++change) {
+        if (!all && active && q->UpdatePending(change->row)) {
+            kept.insert(kept.begin(), *change);
+            continue;
+        }
+        switch (change->kind) {
+        case FileChange::Copied:
+            QFile::remove(change->path);
+            break;
+        case FileChange::Renamed:
+            if (!QFile::rename(change->path, change->from))
+                showInfo(QStringLiteral("Nepodarilo sa premenovať súbor %1 na %2!").arg(change->path, change->from));
+            break;
+        case FileChange::Deleted:
+            break;
+        }
+    }
+    m_fileChanges = std::move(kept);
 }
 
 void TDBFileListView::RecordChanged()
@@ -878,6 +936,7 @@ bool TDBFileListView::AddFile(const QString &FileName)
         if (HasBlobField())
             q.FieldByName(FileField).LoadFromFile(file.LocalPath);
         q.Post();
+        recordFileChange(FileChange::Copied, copied);
     } catch (...) {
         // No item without its row.
         if (q.State() == db::DatasetState::Insert)
@@ -944,12 +1003,31 @@ void TDBFileListView::DelFile()
                                                       widgets::MsgIcon::Question, widgets::MsgButtons::YesNo)
         != widgets::MsgResult::Yes)
         return;
-    if (DataLinkActive()) {
+    if (!DataLinkActive()) {
+        TFileListView::DelFile();
+        return;
+    }
+    QListWidgetItem *item = Selected();
+    const QString path = ItemFilePath(item);
+    {
         LockScope lock(FLockCount);
         // A row that cannot be found is not guessed at: nothing is deleted.
         if (!SyncRecord())
             return;
-        query()->Delete();
+        db::Query &q = *query();
+        const quint32 row = q.GetBookmark();
+        const bool written = q.UpdateStatus() != db::Query::RowUpdateStatus::Inserted;
+        q.Delete();
+        if (written) {
+            // The file goes when the deletion is written; a Cancel brings the row back to it.
+            recordFileChange(FileChange::Deleted, path);
+            delete item;
+            return;
+        }
+        // A row never written: its file was copied for it and nothing else names it.
+        m_fileChanges.erase(std::remove_if(m_fileChanges.begin(), m_fileChanges.end(),
+                                           [row](const FileChange &c) { return c.row == row; }),
+                            m_fileChanges.end());
     }
     TFileListView::DelFile();
 }
@@ -973,6 +1051,7 @@ void TDBFileListView::ItemEdited(QListWidgetItem *item, const QString &oldCaptio
         }
     }
     const TFileItem before = file ? *file : TFileItem();
+    const QString originalPath = ItemFilePath(item);
     if (!RenameItemFile()) {
         item->setText(oldCaption);
         return;
@@ -1008,6 +1087,8 @@ void TDBFileListView::ItemEdited(QListWidgetItem *item, const QString &oldCaptio
         file->StoredName = stored;
         if (RootDir().isEmpty() && file->LocalPath == before.StoredName)
             file->LocalPath = stored;
+        if (ItemFilePath(item) != originalPath)
+            recordFileChange(FileChange::Renamed, ItemFilePath(item), originalPath);
     } catch (...) {
         if (q.State() == db::DatasetState::Edit)
             q.Cancel();
