@@ -702,6 +702,9 @@ void TestKolvarD::ctrlEnter_data()
     QTest::newRow("Ctrl+Alt+Enter") << int(Qt::Key_Return) << int(Qt::ControlModifier | Qt::AltModifier) << true
                                     << false;
     QTest::newRow("no write right") << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << false;
+    QTest::newRow("Enter alone reaches the OK button") << int(Qt::Key_Return) << int(Qt::NoModifier) << true << true;
+    QTest::newRow("Enter alone without the write right") << int(Qt::Key_Return) << int(Qt::NoModifier) << false
+                                                         << false;
 }
 
 void TestKolvarD::ctrlEnter()
