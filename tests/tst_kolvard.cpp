@@ -82,11 +82,8 @@ struct Detail {
         f.setEngine(engine);
         f.createDatabase(OneDepartmentOffice + sql);
         f.writeIni(ini);
-        dm = &f.create();
+        dm = &f.createInOffice(1);
         dm->Now = [this] { return now; };
-        dm->SetPodatelna(1);
-        dm->QRPodatelne.Open();
-        dm->QKolvar.Open();
         form = std::make_unique<TKolvarDForm>(*dm);
     }
     ~Detail()
