@@ -421,10 +421,7 @@ void TKolvarDForm::showError(const QString &message)
 
 void TKolvarDForm::DBComboZNACKADropDown()
 {
-    db::Field *type = ui->DBComboZNACKA->dataSource() && ui->DBComboZNACKA->dataSource()->DataSet()
-                          ? ui->DBComboZNACKA->dataSource()->DataSet()->FindField(QStringLiteral("typ_posty1"))
-                          : nullptr;
-    FillMarks(type ? type->AsString() : QString());
+    FillMarks(m_dm.QKolvar.FieldByName(QStringLiteral("typ_posty1")).AsString());
 }
 
 void TKolvarDForm::FillMarks(const QString &type)
