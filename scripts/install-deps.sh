@@ -10,6 +10,7 @@ PACKAGES=(
   libsimpleini-dev
   unixodbc-dev unixodbc
   libsane-dev libsane1 sane-utils
+  fonts-liberation poppler-utils
   xvfb xauth
   qt6-translations-l10n
   dpkg-dev desktop-file-utils xdotool
