@@ -128,6 +128,11 @@ public:
     // Dossiers.
     bool IsUnused(const QString &column, const QString &value, int cPosty);
     void RenumberSpis(const QString &oldId, const QString &newId);
+    // Posts the dossier row edited in QRSpisy and moves the records of dossier oldId to its
+    // number as one write: the dossier and its records change together or not at all. False
+    // when the database refused the dossier (shown); the row then waits in QRSpisy unwritten.
+    // Any other error is raised after the rollback, the row waiting likewise.
+    bool postDossier(const QString &oldId);
 
     // The clock of the rules ("today", "now"); tests set it.
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
@@ -185,6 +190,8 @@ private:
     void dropUnwrittenLogRows(const QString &idPosty);
 
     TDMRSetup m_setup;
+    // QRSpisy's post leaves the writing to postDossier.
+    bool m_dossierWriteHeld = false;
 };
 
 // The single instance, set while one exists.

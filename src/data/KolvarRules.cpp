@@ -7,6 +7,8 @@
 #include "util/Errors.h"
 #include "widgets/DialogService.h"
 
+#include <QScopedValueRollback>
+
 namespace {
 
 const QStringList AppendOnlyFields = {QStringLiteral("vec"),         QStringLiteral("d_pridel"),
@@ -408,6 +410,8 @@ void TDMR::QRSpisyAfterOpen(db::Query &)
 
 void TDMR::QRSpisyApplyUpdates(db::Query &)
 {
+    if (m_dossierWriteHeld)
+        return;
     ApplyIfActive(QRSpisy);
     Unlock();
 }
@@ -445,4 +449,41 @@ void TDMR::RenumberSpis(const QString &oldId, const QString &newId)
     Query.ParamByName(QStringLiteral("nove")).setAsString(newId);
     Query.ParamByName(QStringLiteral("povodne")).setAsString(oldId);
     Query.ExecSQL();
+}
+
+bool TDMR::postDossier(const QString &oldId)
+{
+    {
+        const QScopedValueRollback hold(m_dossierWriteHeld, true);
+        QRSpisy.Post();
+    }
+    const QString newId = QRSpisy.FieldByName(QStringLiteral("id_spisu")).AsString();
+    auto undo = [&] {
+        QRSpisy.ForgetWrites();
+        rollbackAtomicWrite();
+    };
+    beginAtomicWrite();
+    std::optional<RefusedRow> refused;
+    try {
+        if (writeCapturing(QRSpisy, refused))
+            RenumberSpis(oldId, newId);
+    } catch (...) {
+        undo();
+        // The error is raised as it was; giving back the locks must not replace it.
+        try {
+            Unlock();
+        } catch (...) {
+        }
+        throw;
+    }
+    if (refused) {
+        undo();
+        Unlock();
+        reportRefused(*refused);
+        return false;
+    }
+    releaseAtomicWrite();
+    Unlock();
+    QRSpisy.ConfirmUpdates();
+    return true;
 }
