@@ -182,12 +182,13 @@ db::Query *DBGrid::dataSet() const
 void DBGrid::setColumns(const QList<DBGridColumn> &columns)
 {
     m_columns = columns;
-    QStringList names, titles;
+    QStringList names, titles, formats;
     for (const DBGridColumn &c : columns) {
         names << c.fieldName;
         titles << c.title;
+        formats << c.displayFormat;
     }
-    m_model->setColumns(names, titles);
+    m_model->setColumns(names, titles, formats);
     layoutColumns();
 }
 
@@ -415,7 +416,10 @@ void DBGrid::followDataSet(int row)
     const int column = cur.isValid() ? std::min(cur.column(), m_model->columnCount() - 1) : 0;
     const QModelIndex target = m_model->index(row, std::max(column, 0));
     QScopedValueRollback<bool> guard(m_following, true);
-    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+    QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect;
+    if (selectionBehavior() == SelectRows)
+        how |= QItemSelectionModel::Rows;
+    selectionModel()->setCurrentIndex(target, how);
     scrollTo(target);
 }
 

@@ -27,6 +27,8 @@ struct DBGridColumn {
     // Not empty: the cell is edited in a combo box offering these texts; any other typed text
     // is taken as it is. (The initialiser lets a column list leave it out without a warning.)
     QStringList pickList = {};
+    // Not empty: how a date, time or number is shown, e.g. "dd.mm.yy hh:nn" or "#,##0.00".
+    QString displayFormat = {};
 };
 
 // How one cell is drawn. The grid fills it in (selection colours for a selected cell, the
