@@ -11,6 +11,8 @@ PACKAGES=(
   unixodbc-dev unixodbc
   libsane-dev
   xvfb xauth
+  qt6-translations-l10n
+  dpkg-dev desktop-file-utils xdotool
 )
 if [[ "${KOLVAR_WITH_SERVER:-0}" == 1 ]]; then
   PACKAGES+=(mariadb-server odbc-mariadb)

@@ -4,7 +4,9 @@
 #include "util/Errors.h"
 #include "widgets/DialogService.h"
 
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 #include <QtDebug>
 
 namespace {
@@ -27,6 +29,20 @@ bool needsDisplayServer(const QString &platforms)
     return true;
 }
 
+// Qt 6 asks for the standard button texts in the context "QPlatformTheme", which the catalogues of
+// some languages (Slovak among them) still have only under their older context "QDialogButtonBox".
+class QtCatalogue final : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char *context, const char *source, const char *disambiguation, int n) const override
+    {
+        QString text = QTranslator::translate(context, source, disambiguation, n);
+        if (text.isEmpty() && qstrcmp(context, "QPlatformTheme") == 0)
+            text = QTranslator::translate("QDialogButtonBox", source, disambiguation, n);
+        return text;
+    }
+};
+
 }  // namespace
 
 KolvarApplication::KolvarApplication(int &argc, char **argv) : QApplication(argc, argv)
@@ -37,6 +53,31 @@ KolvarApplication::KolvarApplication(int &argc, char **argv) : QApplication(argc
     platform::FormatSettings formats = platform::FormatSettings::fromLocale(QLocale::system());
     formats.repairDateSeparator();
     platform::FormatSettings::setCurrent(formats);
+
+    installQtTranslations(QLocale::system());
+    setWindowIcon(applicationIcon());
+}
+
+bool KolvarApplication::installQtTranslations(const QLocale &locale, const QString &folder)
+{
+    auto *translator = new QtCatalogue(this);
+    const QString dir = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), dir)) {
+        delete translator;
+        return false;
+    }
+    installTranslator(translator);
+    return true;
+}
+
+QIcon KolvarApplication::applicationIcon()
+{
+    // The icons live in the static core library: make sure its resources are linked in.
+    Q_INIT_RESOURCE(kolvar);
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/kolvar-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 bool KolvarApplication::notify(QObject *receiver, QEvent *event)

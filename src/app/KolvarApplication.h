@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
+#include <QLocale>
 #include <QString>
 #include <exception>
 
@@ -19,6 +21,13 @@ public:
     static void showException(std::exception_ptr error);
     // The text the error box shows for an error.
     static QString exceptionMessage(std::exception_ptr error);
+
+    // Qt's own texts (standard buttons, file, print and preview dialogs) in the language of the
+    // locale, from Qt's catalogues in folder (Qt's translations folder when empty). Our own texts
+    // are Slovak already; without a catalogue for the language Qt keeps its English. False then.
+    bool installQtTranslations(const QLocale &locale, const QString &folder = QString());
+    // The program's icon in every size it is drawn at.
+    static QIcon applicationIcon();
 
     // Checked before the application object exists. The single line to print when Qt would
     // start on xcb without any X or Wayland display (argv may pick the platform with
