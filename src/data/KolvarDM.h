@@ -134,6 +134,10 @@ public:
     // Any other error is raised after the rollback, the row waiting likewise.
     bool postDossier(const QString &oldId);
 
+    // Deletes the records issued before the day, then the attachment and change-log rows left
+    // without a record, as one write: all three or none.
+    void purgeRecords(const QDate &before);
+
     // The clock of the rules ("today", "now"); tests set it.
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
     QDate Today() const { return Now().date(); }

@@ -487,3 +487,22 @@ bool TDMR::postDossier(const QString &oldId)
     QRSpisy.ConfirmUpdates();
     return true;
 }
+
+void TDMR::purgeRecords(const QDate &before)
+{
+    beginAtomicWrite();
+    try {
+        DBR.execute(QStringLiteral("delete from Kolvar where d_vystav<") + SQLDate(before));
+        DBR.execute(QStringLiteral("delete from KolvarPrilohy where ID_posty not in (select ID_posty from Kolvar)"));
+        DBR.execute(QStringLiteral("delete from KolvarZmeny where ID_posty not in (select ID_posty from Kolvar)"));
+    } catch (...) {
+        rollbackAtomicWrite();
+        try {
+            Unlock();
+        } catch (...) {
+        }
+        throw;
+    }
+    releaseAtomicWrite();
+    Unlock();
+}
