@@ -20,9 +20,6 @@ struct Settings {
     explicit Settings(const QString &engine = QStringLiteral("SQLite"))
     {
         f.setEngine(engine);
-        const auto day = [&](const char *iso) {
-            return f.onServer() ? QStringLiteral("'%1'").arg(QLatin1String(iso)) : QStringLiteral("julianday('%1')").arg(QLatin1String(iso));
-        };
         QString sql;
         const struct {
             const char *id;
@@ -35,7 +32,7 @@ struct Settings {
             sql += QStringLiteral("INSERT INTO Kolvar (c_podatelne, c_posty, id_posty, d_vystav) VALUES (%1, %2, '%3', %4);\n")
                        .arg(id.startsWith(QLatin1Char('A')) ? 1 : 2)
                        .arg(++n)
-                       .arg(id, r.issued ? day(r.issued) : QStringLiteral("NULL"));
+                       .arg(id, r.issued ? f.sqlDay(QLatin1String(r.issued)) : QStringLiteral("NULL"));
             sql += QStringLiteral("INSERT INTO KolvarPrilohy (id_posty, nazov) VALUES ('%1', 'list.pdf');\n").arg(id);
             sql += QStringLiteral("INSERT INTO KolvarZmeny (id_posty, kto_zapis, akcia) VALUES ('%1', 'novak', 0);\n").arg(id);
         }

@@ -22,9 +22,6 @@ struct Dossiers {
     explicit Dossiers(const QString &engine = QStringLiteral("SQLite"))
     {
         f.setEngine(engine);
-        const auto day = [&](const char *iso) {
-            return f.onServer() ? QStringLiteral("'%1'").arg(QLatin1String(iso)) : QStringLiteral("julianday('%1')").arg(QLatin1String(iso));
-        };
         f.createDatabase(QStringLiteral(
                              "INSERT INTO RSpisy (c_podatelne, id_spisu, znacka, popis, utvar, d_vystav, kto_zapis, stav_spisu) "
                              "VALUES (1, 'A-230005-', 'A1-05', 'Sťažnosť na hluk', 'Ekonomický odbor', %1, 'novak', 0);\n"
@@ -35,7 +32,7 @@ struct Dossiers {
                              "INSERT INTO Kolvar (c_podatelne, c_posty, id_posty, id_spisu) VALUES (1, 230007, 'A-230007-', 'A-230005-');\n"
                              "INSERT INTO Kolvar (c_podatelne, c_posty, id_posty, id_spisu) VALUES (1, 230009, 'A-230009-', 'A-230009-');\n"
                              "INSERT INTO Kolvar (c_podatelne, c_posty, id_posty) VALUES (1, 240002, 'A-240002-');\n")
-                             .arg(day("2023-06-01")));
+                             .arg(f.sqlDay(QStringLiteral("2023-06-01"))));
         dm = &f.create();
         dm->Now = [] { return Noon2024; };
         dm->SetPodatelna(1);

@@ -278,6 +278,16 @@ void TDMR::rollbackAtomicWrite()
     DBR.execute(QStringLiteral("RELEASE SAVEPOINT ") + AtomicWrite);
 }
 
+void TDMR::abandonAtomicWrite()
+{
+    rollbackAtomicWrite();
+    // The caller's error is what the user must see; giving back the locks must not replace it.
+    try {
+        Unlock();
+    } catch (...) {
+    }
+}
+
 void TDMR::releaseAtomicWrite()
 {
     if (Driver != QLatin1String("MSAccess") && Driver != QLatin1String("MSSQL"))

@@ -181,6 +181,8 @@ private:
     void beginAtomicWrite();
     void rollbackAtomicWrite();
     void releaseAtomicWrite();
+    // Rolls an atomic write back on an error and gives back the locks; the caller raises the error.
+    void abandonAtomicWrite();
     void UnlockAfterOpen(db::Query &);
     // Looks up the current user's row of the current office in QRUzivatelia.
     bool locateUserRow();

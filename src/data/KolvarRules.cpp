@@ -468,12 +468,8 @@ bool TDMR::postDossier(const QString &oldId)
         if (writeCapturing(QRSpisy, refused))
             RenumberSpis(oldId, newId);
     } catch (...) {
-        undo();
-        // The error is raised as it was; giving back the locks must not replace it.
-        try {
-            Unlock();
-        } catch (...) {
-        }
+        QRSpisy.ForgetWrites();
+        abandonAtomicWrite();
         throw;
     }
     if (refused) {
@@ -496,11 +492,7 @@ void TDMR::purgeRecords(const QDate &before)
         DBR.execute(QStringLiteral("delete from KolvarPrilohy where ID_posty not in (select ID_posty from Kolvar)"));
         DBR.execute(QStringLiteral("delete from KolvarZmeny where ID_posty not in (select ID_posty from Kolvar)"));
     } catch (...) {
-        rollbackAtomicWrite();
-        try {
-            Unlock();
-        } catch (...) {
-        }
+        abandonAtomicWrite();
         throw;
     }
     releaseAtomicWrite();
