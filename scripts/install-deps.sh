@@ -10,6 +10,7 @@ PACKAGES=(
   libsimpleini-dev
   unixodbc-dev unixodbc
   libsane-dev
+  fonts-liberation poppler-utils
   xvfb xauth
   qt6-translations-l10n
   dpkg-dev desktop-file-utils xdotool

@@ -1,5 +1,6 @@
 // The settings dialog: code tables written on OK and given up otherwise, and the purge.
 #include "DataModuleFixture.h"
+#include "TestMain.h"
 
 #include "admin/KolvarSettings.h"
 #include "admin/KolvarSpis.h"
@@ -231,5 +232,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestKolvarSettings)
+KOLVAR_TEST_MAIN(TestKolvarSettings)
 #include "tst_kolvarsettings.moc"

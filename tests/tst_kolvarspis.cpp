@@ -1,5 +1,6 @@
 // The dossier dialog: its checks, the mark list and the transfer of a dossier to a new number.
 #include "DataModuleFixture.h"
+#include "TestMain.h"
 
 #include "admin/KolvarSpis.h"
 #include "widgets/DBComboBox.h"
@@ -389,5 +390,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestKolvarSpis)
+KOLVAR_TEST_MAIN(TestKolvarSpis)
 #include "tst_kolvarspis.moc"

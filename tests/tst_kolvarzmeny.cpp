@@ -1,5 +1,6 @@
 // The history window: the change log of the journal's current record.
 #include "DataModuleFixture.h"
+#include "TestMain.h"
 
 #include "journal/KolvarZmeny.h"
 #include "widgets/DBGrid.h"
@@ -108,5 +109,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestKolvarZmeny)
+KOLVAR_TEST_MAIN(TestKolvarZmeny)
 #include "tst_kolvarzmeny.moc"

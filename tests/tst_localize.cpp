@@ -1,5 +1,6 @@
 // Translations of forms from resources: the line reader, the property paths and the lookup.
 #include "DataModuleFixture.h"
+#include "TestMain.h"
 
 #include "admin/KolvarSettings.h"
 #include "admin/KolvarSpis.h"
@@ -133,5 +134,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLocalize)
+KOLVAR_TEST_MAIN(TestLocalize)
 #include "tst_localize.moc"

@@ -33,10 +33,8 @@ bool showingErrors(Action action)
     try {
         action();
         return true;
-    } catch (const EKolvarError &e) {
-        widgets::showEditError(e.message());
-    } catch (const std::exception &e) {
-        widgets::showEditError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        widgets::showCurrentError();
     }
     return false;
 }
@@ -143,7 +141,7 @@ void TKolvarSettingsForm::btnZmazatstareClick()
         years = answer.trimmed().toInt(&ok);
         // A negative count would purge records of the days to come.
         if (!ok || years < 0) {
-            widgets::showEditError(QStringLiteral("\"%1\" nie je platné celé číslo").arg(answer));
+            widgets::showError(QStringLiteral("\"%1\" nie je platné celé číslo").arg(answer));
             return;
         }
     }

@@ -160,13 +160,9 @@ void TRSpisForm::BtnZapisClick()
             continueEditing(m_dm.QRSpisy);
             return;
         }
-    } catch (const EKolvarError &e) {
+    } catch (...) {
         continueEditing(m_dm.QRSpisy);
-        widgets::showEditError(e.message());
-        return;
-    } catch (const std::exception &e) {
-        continueEditing(m_dm.QRSpisy);
-        widgets::showEditError(QString::fromUtf8(e.what()));
+        widgets::showCurrentError();
         return;
     }
     accept();

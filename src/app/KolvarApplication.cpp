@@ -1,11 +1,11 @@
 #include "app/KolvarApplication.h"
 
-#include "platform/FormatSettings.h"
-#include "util/Errors.h"
+#include "util/ErrorText.h"
 #include "widgets/DialogService.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScopedValueRollback>
 #include <QTranslator>
 #include <QtDebug>
 
@@ -49,10 +49,7 @@ KolvarApplication::KolvarApplication(int &argc, char **argv) : QApplication(argc
 {
     setApplicationName(QStringLiteral("Kolvar"));
     setApplicationDisplayName(QStringLiteral("Kolvar"));
-
-    platform::FormatSettings formats = platform::FormatSettings::fromLocale(QLocale::system());
-    formats.repairDateSeparator();
-    platform::FormatSettings::setCurrent(formats);
+    // The locale formats are read by the data module, where its set-up says.
 
     installQtTranslations(QLocale::system());
     setWindowIcon(applicationIcon());
@@ -90,38 +87,20 @@ bool KolvarApplication::notify(QObject *receiver, QEvent *event)
     }
 }
 
-QString KolvarApplication::exceptionMessage(std::exception_ptr error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const EKolvarError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("Neznáma chyba");
-}
-
 void KolvarApplication::showException(std::exception_ptr error)
 {
-    const QString text = exceptionMessage(error);
+    const QString text = util::errorText(error);
     if (g_showingError) {
         qCritical().noquote() << "Kolvar: error while the error box was open:" << text;
         return;
     }
-    g_showingError = true;
+    const QScopedValueRollback showing(g_showingError, true);
     // This runs inside notify(): nothing may leave it, not even a failing dialog.
     try {
-        QString title = QGuiApplication::applicationDisplayName();
-        if (title.isEmpty())
-            title = QStringLiteral("Kolvar");
-        widgets::DialogService::instance().messageBox(title, text, widgets::MsgIcon::Error, widgets::MsgButtons::Ok);
+        widgets::showError(text);
     } catch (...) {
         qCritical().noquote() << "Kolvar: the error box could not be shown:" << text;
     }
-    g_showingError = false;
 }
 
 QString KolvarApplication::missingDisplayMessage(int argc, char **argv)

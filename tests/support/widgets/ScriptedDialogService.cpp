@@ -98,6 +98,8 @@ MsgResult ScriptedDialogService::messageBox(const QString &title, const QString 
         }
     }
     m_calls.append(call);
+    if (whileShown)
+        whileShown(call);
     return result;
 }
 
@@ -114,6 +116,8 @@ bool ScriptedDialogService::inputQuery(const QString &title, const QString &prom
     else
         answer = m_inputs.dequeue();
     m_calls.append(call);
+    if (whileShown)
+        whileShown(call);
     if (!answer)
         return false;
     value = *answer;
@@ -140,6 +144,8 @@ QStringList ScriptedDialogService::openFiles(const QString &title, const QString
         }
     }
     m_calls.append(call);
+    if (whileShown)
+        whileShown(call);
     return files;
 }
 
@@ -156,6 +162,8 @@ QString ScriptedDialogService::saveFile(const QString &title, const QString &pro
     else
         fileName = m_saveFiles.dequeue();
     m_calls.append(call);
+    if (whileShown)
+        whileShown(call);
     return fileName;
 }
 
@@ -180,6 +188,8 @@ int ScriptedDialogService::runModal(QDialog *dialog)
     const QMetaObject::Connection finished
         = QObject::connect(dialog, &QDialog::finished, [&finishedWith](int result) { finishedWith = result; });
     dialog->show();
+    if (whileShown)
+        whileShown(call);
     if (answer && answer->filler)
         answer->filler(dialog);
     if (guard && guard->isVisible()) {
