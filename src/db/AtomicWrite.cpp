@@ -23,7 +23,7 @@ void rollback(Connection &connection, const std::vector<Query *> &queries)
 
 }  // namespace
 
-WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> &queries,
+WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> &queries, Query *reportAs,
                              const std::function<void()> &statements)
 {
     const SqlDialect &dialect = connection.Dialect;
@@ -49,16 +49,34 @@ WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> 
         }
         throw;
     }
+    auto report = [&](UpdateRefusal refusal) {
+        outcome.refusal = std::move(refusal);
+        Query *reporter = outcome.refusal->query;
+        if (!reporter->OnUpdateError && reportAs)
+            reporter = reportAs;
+        reporter->ReportUpdateError(*outcome.refusal);
+        return outcome;
+    };
     if (outcome.refusal) {
         rollback(connection, queries);
         connection.SQLTransaction().CommitRetaining();
-        outcome.refusal->query->ReportUpdateError(*outcome.refusal);
-        return outcome;
+        return report(*outcome.refusal);
     }
     const QString release = dialect.releaseSavepoint(SavepointName);
     if (!release.isEmpty())
         connection.execute(release);
-    connection.SQLTransaction().CommitRetaining();
+    try {
+        connection.SQLTransaction().CommitRetaining();
+    } catch (const EDatabaseError &e) {
+        for (Query *q : queries)
+            q->ForgetWrites();
+        connection.SQLTransaction().RollbackRetaining();
+        Query *refused = reportAs ? reportAs : (queries.empty() ? nullptr : queries.back());
+        // Statements alone have no row to report it with.
+        if (!refused)
+            throw;
+        return report(UpdateRefusal{refused, e, UpdateKind::Modify});
+    }
     for (Query *q : queries) {
         if (q->Active())
             q->ConfirmUpdates();
