@@ -117,6 +117,49 @@ private slots:
 
     // The grid
 
+    // A column's display format decides how its dates, times and numbers read.
+    void gridColumnDisplayFormat_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("shown");
+        const QString nbsp(QChar(0x00A0));
+        QTest::newRow("date and time") << "d_zapis" << "dd.mm.yy hh:nn" << "05.03.24 14:07";
+        QTest::newRow("m after an hour is minutes") << "d_zapis" << "d.m.yyyy h:mm" << "5.3.2024 14:07";
+        QTest::newRow("separators of the locale") << "d_zapis" << "dd/mm/yyyy hh:nn:ss" << "05.03.2024 14:07:30";
+        QTest::newRow("quoted text") << "d_zapis" << "\"dňa\" d.m." << "dňa 5.3.";
+        QTest::newRow("empty date stays empty") << "prazdne" << "dd.mm.yy" << "";
+        QTest::newRow("thousands and decimals") << "suma" << "#,##0.00" << "1" + nbsp + "234" + nbsp + "567,50";
+        QTest::newRow("optional decimals") << "suma" << "0.##" << "1234567,5";
+        QTest::newRow("negative section") << "strata" << "0.0;(0.0)" << "(12,3)";
+        QTest::newRow("negative without a section") << "strata" << "0.0 €" << "-12,3 €";
+        QTest::newRow("rounded to zero has no sign") << "drobne" << "0.0" << "0,0";
+        QTest::newRow("zero section") << "nula" << "0.00;-0.00;\"nič\"" << "nič";
+        QTest::newRow("integer padded") << "pocet" << "000" << "007";
+        QTest::newRow("text ignores the format") << "nazov" << "0.00" << "Alfa";
+        QTest::newRow("no format: the field's text") << "suma" << "" << "1234567,5";
+    }
+    void gridColumnDisplayFormat()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, format);
+        QFETCH(QString, shown);
+        TestDatabase db(QStringLiteral(
+            "CREATE TABLE Hodnoty (nazov VARCHAR(10), d_zapis DATETIME, prazdne DATETIME, suma DOUBLE, strata DOUBLE,"
+            " drobne DOUBLE, nula DOUBLE, pocet INTEGER);\n"
+            "INSERT INTO Hodnoty VALUES ('Alfa', julianday('2024-03-05 14:07:30'), NULL, 1234567.5, -12.34, -0.04, 0, 7);\n"));
+        Query q(db.connection.get());
+        q.setSQLText(QStringLiteral("select * from Hodnoty"));
+        db::DataSource source;
+        source.setDataSet(&q);
+        q.Open();
+        DBGrid grid;
+        grid.setDataSource(&source);
+        grid.setColumns({{QStringLiteral("Stĺpec"), field, 80, true, {}, format}});
+        QCOMPARE(grid.model()->index(0, 0).data().toString(), shown);
+    }
+
+
     void gridEditPostsWhenTheRowChanges()
     {
         GridFixture f;

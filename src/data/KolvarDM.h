@@ -147,6 +147,15 @@ public:
     // Dossiers.
     bool IsUnused(const QString &column, const QString &value, int cPosty);
     void RenumberSpis(const QString &oldId, const QString &newId);
+    // Posts the dossier row edited in QRSpisy and moves the records of dossier oldId to its
+    // number as one write: the dossier and its records change together or not at all. False
+    // when the database refused the dossier (shown); the row then waits in QRSpisy unwritten.
+    // Any other error is raised after the rollback, the row waiting likewise.
+    bool postDossier(const QString &oldId);
+
+    // Deletes the records issued before the day, then the attachment and change-log rows left
+    // without a record, as one write: all three or none.
+    void purgeRecords(const QDate &before);
 
     // The clock of the rules ("today", "now"); tests set it.
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
@@ -191,6 +200,8 @@ private:
     void dropUnwrittenRows(db::Query &dataSet, const QString &idPosty);
 
     TDMRSetup m_setup;
+    // QRSpisy's post leaves the writing to postDossier.
+    bool m_dossierWriteHeld = false;
     // The outcome of the record's last atomic write, for PostZaznam.
     std::optional<db::WriteOutcome> m_lastRecordWrite;
 };

@@ -6,6 +6,8 @@
 #include "util/Errors.h"
 #include "widgets/DialogService.h"
 
+#include <QScopedValueRollback>
+
 namespace {
 
 const QStringList AppendOnlyFields = {QStringLiteral("vec"),         QStringLiteral("d_pridel"),
@@ -363,6 +365,8 @@ void TDMR::QRSpisyAfterOpen(db::Query &)
 
 void TDMR::QRSpisyApplyUpdates(db::Query &)
 {
+    if (m_dossierWriteHeld)
+        return;
     ApplyIfActive(QRSpisy);
     Unlock();
 }
@@ -400,4 +404,23 @@ void TDMR::RenumberSpis(const QString &oldId, const QString &newId)
     Query.ParamByName(QStringLiteral("nove")).setAsString(newId);
     Query.ParamByName(QStringLiteral("povodne")).setAsString(oldId);
     Query.ExecSQL();
+}
+
+bool TDMR::postDossier(const QString &oldId)
+{
+    if (QRSpisy.State() == db::DatasetState::Edit || QRSpisy.State() == db::DatasetState::Insert) {
+        const QScopedValueRollback hold(m_dossierWriteHeld, true);
+        QRSpisy.Post();
+    }
+    const QString newId = QRSpisy.FieldByName(QStringLiteral("id_spisu")).AsString();
+    return db::writeAtomically(DBR, {&QRSpisy}, nullptr, [&] { RenumberSpis(oldId, newId); }).written();
+}
+
+void TDMR::purgeRecords(const QDate &before)
+{
+    db::writeAtomically(DBR, {}, nullptr, [&] {
+        DBR.execute(QStringLiteral("delete from Kolvar where d_vystav<") + SQLDate(before));
+        DBR.execute(QStringLiteral("delete from KolvarPrilohy where ID_posty not in (select ID_posty from Kolvar)"));
+        DBR.execute(QStringLiteral("delete from KolvarZmeny where ID_posty not in (select ID_posty from Kolvar)"));
+    });
 }

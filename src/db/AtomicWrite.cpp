@@ -23,7 +23,8 @@ void rollback(Connection &connection, const std::vector<Query *> &queries)
 
 }  // namespace
 
-WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> &queries, Query *reportAs)
+WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> &queries, Query *reportAs,
+                             const std::function<void()> &statements)
 {
     const SqlDialect &dialect = connection.Dialect;
     if (dialect.hasSavepoints())
@@ -37,8 +38,15 @@ WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> 
             if (outcome.refusal)
                 break;
         }
+        if (!outcome.refusal && statements)
+            statements();
     } catch (...) {
         rollback(connection, queries);
+        // No lock is held while the error is shown; giving it back must not replace the error.
+        try {
+            connection.SQLTransaction().CommitRetaining();
+        } catch (...) {
+        }
         throw;
     }
     auto report = [&](UpdateRefusal refusal) {
@@ -63,7 +71,10 @@ WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> 
         for (Query *q : queries)
             q->ForgetWrites();
         connection.SQLTransaction().RollbackRetaining();
-        Query *refused = reportAs ? reportAs : queries.back();
+        Query *refused = reportAs ? reportAs : (queries.empty() ? nullptr : queries.back());
+        // Statements alone have no row to report it with.
+        if (!refused)
+            throw;
         return report(UpdateRefusal{refused, e, UpdateKind::Modify});
     }
     for (Query *q : queries) {

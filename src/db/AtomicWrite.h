@@ -2,6 +2,7 @@
 
 #include "db/Query.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct WriteOutcome {
 // - The commit itself refused (another workstation still holds the database): the same as a
 //   refused row of reportAs (or of the last query): nothing stays, every row waits to be written again.
 // - Any other error: rolled back, rows pending, the error raised.
-WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> &queries, Query *reportAs = nullptr);
+// statements, when given, runs in the same unit once every row is written (statements that
+// must change together with the rows, such as moving records to a renumbered dossier); its
+// error rolls everything back as above.
+WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> &queries, Query *reportAs = nullptr,
+                             const std::function<void()> &statements = {});
 
 }  // namespace db

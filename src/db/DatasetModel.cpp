@@ -2,6 +2,7 @@
 
 #include "db/Field.h"
 #include "db/Query.h"
+#include "platform/FormatSettings.h"
 #include "util/ErrorText.h"
 
 #include <QScopedValueRollback>
@@ -59,11 +60,12 @@ bool DatasetModel::isActive() const
     return m_link->Active();
 }
 
-void DatasetModel::setColumns(const QStringList &fieldNames, const QStringList &titles)
+void DatasetModel::setColumns(const QStringList &fieldNames, const QStringList &titles, const QStringList &displayFormats)
 {
     beginResetModel();
     m_columnNames = fieldNames;
     m_columnTitles = titles;
+    m_displayFormats = displayFormats;
     resolveColumns();
     endResetModel();
 }
@@ -143,6 +145,22 @@ int DatasetModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_fieldIndexes.size());
 }
 
+namespace {
+
+QString displayText(const Field &f, const QVariant &value, const QString &format)
+{
+    if (format.isEmpty() || !value.isValid() || value.isNull())
+        return f.textOf(value);
+    const auto &fs = platform::FormatSettings::current();
+    if (isDateKind(f.DataType()))
+        return fs.formatDateTime(format, value.toDateTime());
+    if (f.DataType() == FieldKind::Integer || f.DataType() == FieldKind::Float)
+        return fs.formatFloat(format, value.toDouble());
+    return f.textOf(value);
+}
+
+}  // namespace
+
 QVariant DatasetModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rowCount)
@@ -159,7 +177,7 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         if (check)
             return QVariant();
-        return f->textOf(q.valueAt(index.row(), f->Index()));
+        return displayText(*f, q.valueAt(index.row(), f->Index()), m_displayFormats.value(index.column()));
     case Qt::EditRole:
         return q.valueAt(index.row(), f->Index());
     case Qt::CheckStateRole:

@@ -36,7 +36,10 @@ public:
     // Columns by field name (matched without case); an empty list shows every field of the
     // dataset in its order. A title left empty falls back to the field's DisplayLabel, then to
     // its name. A name the dataset does not have gives an empty column.
-    void setColumns(const QStringList &fieldNames, const QStringList &titles = QStringList());
+    // A display format (FormatSettings' classic formats) changes how a date, time or number
+    // column shows its values; empty: the field's own text.
+    void setColumns(const QStringList &fieldNames, const QStringList &titles = QStringList(),
+                    const QStringList &displayFormats = QStringList());
     QStringList columnFieldNames() const { return m_columnNames; }
     // The field shown in a column; null when inactive or when the dataset lacks it.
     Field *fieldAt(int column) const;
@@ -101,6 +104,7 @@ private:
     std::unique_ptr<Link> m_link;
     QStringList m_columnNames;
     QStringList m_columnTitles;
+    QStringList m_displayFormats;
     std::vector<int> m_fieldIndexes;  // per column; -1 when the dataset lacks the field
     int m_rowCount = 0;
     int m_pendingCount = 0;           // rows announced by an "about to" notification

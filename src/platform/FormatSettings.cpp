@@ -1,6 +1,8 @@
 #include "platform/FormatSettings.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -141,6 +143,206 @@ QString FormatSettings::formatFloat(double value) const
     if (decimalSeparator != QLatin1Char('.'))
         text.replace(QLatin1Char('.'), decimalSeparator);
     return text;
+}
+
+namespace {
+
+// Length of the run of one letter (any case) at pos.
+int runOf(const QString &format, int pos)
+{
+    const QChar c = format.at(pos).toLower();
+    int n = 1;
+    while (pos + n < format.size() && format.at(pos + n).toLower() == c)
+        ++n;
+    return n;
+}
+
+QString twoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+QString FormatSettings::formatDateTime(const QString &format, const QDateTime &dateTime) const
+{
+    if (!dateTime.isValid())
+        return QString();
+    const QDate date = dateTime.date();
+    const QTime time = dateTime.time();
+    const QLocale locale;
+    QString out;
+    bool afterHour = false;  // an "m" right after an hour means minutes
+    for (int i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const int end = format.indexOf(c, i + 1);
+            const int stop = end < 0 ? format.size() : end;
+            out += format.mid(i + 1, stop - i - 1);
+            i = stop + 1;
+            continue;
+        }
+        const int n = runOf(format, i);
+        switch (c.toLower().unicode()) {
+        case 'd':
+            out += n == 1   ? QString::number(date.day())
+                   : n == 2 ? twoDigits(date.day())
+                   : n == 3 ? locale.dayName(date.dayOfWeek(), QLocale::ShortFormat)
+                            : locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
+            afterHour = false;
+            break;
+        case 'm':
+            if (afterHour && n <= 2) {
+                out += n == 1 ? QString::number(time.minute()) : twoDigits(time.minute());
+            } else {
+                out += n == 1   ? QString::number(date.month())
+                       : n == 2 ? twoDigits(date.month())
+                       : n == 3 ? locale.monthName(date.month(), QLocale::ShortFormat)
+                                : locale.monthName(date.month(), QLocale::LongFormat);
+            }
+            afterHour = false;
+            break;
+        case 'y':
+            out += n <= 2 ? twoDigits(date.year() % 100) : QString::number(date.year());
+            afterHour = false;
+            break;
+        case 'h':
+            out += n == 1 ? QString::number(time.hour()) : twoDigits(time.hour());
+            afterHour = true;
+            break;
+        case 'n':
+            out += n == 1 ? QString::number(time.minute()) : twoDigits(time.minute());
+            afterHour = false;
+            break;
+        case 's':
+            out += n == 1 ? QString::number(time.second()) : twoDigits(time.second());
+            afterHour = false;
+            break;
+        case 'z':
+            out += n >= 3 ? QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0')) : QString::number(time.msec());
+            afterHour = false;
+            break;
+        case '/':
+            out += QString(n, dateSeparator);
+            break;
+        case ':':
+            out += QString(n, timeSeparator);
+            break;
+        default:
+            out += format.mid(i, n);
+            break;
+        }
+        i += n;
+    }
+    return out;
+}
+
+QString FormatSettings::formatFloat(const QString &format, double value) const
+{
+    // Sections: positive;negative;zero. A missing or empty section falls back to the first.
+    QStringList sections;
+    QString current;
+    QChar quote;
+    for (const QChar c : format) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char(';')) {
+            sections << current;
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    sections << current;
+    QString section = sections.first();
+    bool minus = value < 0;
+    if (value < 0 && sections.size() > 1 && !sections.at(1).isEmpty()) {
+        section = sections.at(1);
+        minus = false;  // the negative section writes its own sign
+    } else if (value == 0 && sections.size() > 2 && !sections.at(2).isEmpty()) {
+        section = sections.at(2);
+    }
+
+    // Split the section into the text before the digits, the digit pattern and the text after.
+    int first = -1, last = -1;
+    quote = QChar();
+    for (int i = 0; i < section.size(); ++i) {
+        const QChar c = section.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+            continue;
+        }
+        if (c == QLatin1Char('0') || c == QLatin1Char('#') || ((c == QLatin1Char('.') || c == QLatin1Char(',')) && first >= 0)) {
+            if (first < 0)
+                first = i;
+            last = i;
+        } else if (c == QLatin1Char('.') && first < 0 && i + 1 < section.size()
+                   && (section.at(i + 1) == QLatin1Char('0') || section.at(i + 1) == QLatin1Char('#'))) {
+            first = last = i;
+        }
+    }
+    const auto literal = [](const QString &text) {
+        QString out;
+        QChar q;
+        for (const QChar c : text) {
+            if (!q.isNull()) {
+                if (c == q)
+                    q = QChar();
+                else
+                    out += c;
+            } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                q = c;
+            } else {
+                out += c;
+            }
+        }
+        return out;
+    };
+    if (first < 0)
+        return literal(section);
+    const QString pattern = section.mid(first, last - first + 1);
+    const int point = pattern.indexOf(QLatin1Char('.'));
+    const QString intPart = point < 0 ? pattern : pattern.left(point);
+    const QString fracPart = point < 0 ? QString() : pattern.mid(point + 1);
+    const int minInt = int(intPart.count(QLatin1Char('0')));
+    const int minFrac = int(fracPart.count(QLatin1Char('0')));
+    const int maxFrac = minFrac + int(fracPart.count(QLatin1Char('#')));
+    const bool grouped = intPart.contains(QLatin1Char(','));
+
+    QString digits = QString::number(std::abs(value), 'f', maxFrac);
+    QString intDigits = digits, fracDigits;
+    if (const int dot = int(digits.indexOf(QLatin1Char('.'))); dot >= 0) {
+        intDigits = digits.left(dot);
+        fracDigits = digits.mid(dot + 1);
+    }
+    while (fracDigits.size() > minFrac && fracDigits.endsWith(QLatin1Char('0')))
+        fracDigits.chop(1);
+    if (intDigits == QLatin1String("0"))
+        intDigits.clear();
+    while (intDigits.size() < minInt)
+        intDigits.prepend(QLatin1Char('0'));
+    if (grouped) {
+        for (int at = int(intDigits.size()) - 3; at > 0; at -= 3)
+            intDigits.insert(at, thousandSeparator);
+    }
+    if (intDigits.isEmpty() && fracDigits.isEmpty())
+        intDigits = QStringLiteral("0");
+    // A value that rounds to zero shows no sign.
+    const QString shown = intDigits + fracDigits;
+    if (std::none_of(shown.begin(), shown.end(), [](QChar c) { return c.isDigit() && c != QLatin1Char('0'); }))
+        minus = false;
+    QString number = intDigits;
+    if (!fracDigits.isEmpty())
+        number += decimalSeparator + fracDigits;
+    return literal(section.left(first)) + (minus ? QStringLiteral("-") : QString()) + number + literal(section.mid(last + 1));
 }
 
 QDate FormatSettings::parseDate(const QString &text) const

@@ -37,6 +37,14 @@ struct FormatSettings {
     // Date, and the time after a blank unless it is midnight.
     QString formatDateTime(const QDateTime &dateTime) const;
     QString formatFloat(double value) const;  // general format, at most 15 significant digits
+    // A date and time in a classic display format: d dd ddd dddd, m mm mmm mmmm (minutes right
+    // after an hour), yy yyyy, h hh, n nn, s ss, z zzz; "/" and ":" stand for the separators;
+    // text in quotes and any other character are copied.
+    QString formatDateTime(const QString &format, const QDateTime &dateTime) const;
+    // A number in a classic display format such as "#,##0.00" or "0.0 %;-0.0 %;nula": "0" a
+    // digit always shown, "#" a digit shown when needed, "," grouping of thousands, "." the
+    // decimal separator; up to three sections for positive, negative and zero values.
+    QString formatFloat(const QString &format, double value) const;
     // Reads a date typed in the short date format: day, month and year in the format's order,
     // separated by the date separator. Anything else gives an invalid date.
     QDate parseDate(const QString &text) const;

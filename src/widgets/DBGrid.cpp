@@ -177,13 +177,86 @@ db::Query *DBGrid::dataSet() const
 void DBGrid::setColumns(const QList<DBGridColumn> &columns)
 {
     m_columns = columns;
-    QStringList names, titles;
+    QStringList names, titles, formats;
     for (const DBGridColumn &c : columns) {
         names << c.fieldName;
         titles << c.title;
+        formats << c.displayFormat;
     }
-    m_model->setColumns(names, titles);
+    m_model->setColumns(names, titles, formats);
     layoutColumns();
+}
+
+void DBGrid::setColumnTitle(int column, const QString &title)
+{
+    if (column < 0 || column >= m_columns.size())
+        return;
+    QList<DBGridColumn> columns = m_columns;
+    columns[column].title = title;
+    setColumns(columns);
+}
+
+void DBGrid::setColumnDefinitionWidth(int column, int width)
+{
+    if (column < 0 || column >= m_columns.size())
+        return;
+    m_columns[column].width = width;
+    layoutColumns();
+}
+
+QObject *DBGrid::columnsObject()
+{
+    if (!m_columnsObject)
+        m_columnsObject = new DBGridColumns(this);
+    return m_columnsObject;
+}
+
+DBGridColumnTitle::DBGridColumnTitle(DBGrid *grid, int column, QObject *parent) : QObject(parent), m_grid(grid), m_column(column) {}
+
+QString DBGridColumnTitle::caption() const
+{
+    return m_column < m_grid->columns().size() ? m_grid->columns().at(m_column).title : QString();
+}
+
+void DBGridColumnTitle::setCaption(const QString &caption)
+{
+    m_grid->setColumnTitle(m_column, caption);
+}
+
+DBGridColumnItem::DBGridColumnItem(DBGrid *grid, int column, QObject *parent)
+    : QObject(parent), m_grid(grid), m_column(column), m_title(new DBGridColumnTitle(grid, column, this))
+{
+}
+
+int DBGridColumnItem::width() const
+{
+    return m_column < m_grid->columns().size() ? m_grid->columns().at(m_column).width : 0;
+}
+
+void DBGridColumnItem::setWidth(int width)
+{
+    m_grid->setColumnDefinitionWidth(m_column, width);
+}
+
+QString DBGridColumnItem::fieldName() const
+{
+    return m_column < m_grid->columns().size() ? m_grid->columns().at(m_column).fieldName : QString();
+}
+
+DBGridColumns::DBGridColumns(DBGrid *grid) : QObject(grid), m_grid(grid) {}
+
+int DBGridColumns::count() const
+{
+    return int(m_grid->columns().size());
+}
+
+QObject *DBGridColumns::item(int index)
+{
+    if (index < 0 || index >= count())
+        return nullptr;
+    while (m_items.size() <= index)
+        m_items << new DBGridColumnItem(m_grid, int(m_items.size()), this);
+    return m_items.at(index);
 }
 
 void DBGrid::setAlternateRowColor(const QColor &color)
@@ -406,7 +479,10 @@ void DBGrid::followDataSet(int row)
     const int column = cur.isValid() ? std::min(cur.column(), m_model->columnCount() - 1) : 0;
     const QModelIndex target = m_model->index(row, std::max(column, 0));
     QScopedValueRollback<bool> guard(m_following, true);
-    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+    QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect;
+    if (selectionBehavior() == SelectRows)
+        how |= QItemSelectionModel::Rows;
+    selectionModel()->setCurrentIndex(target, how);
     scrollTo(target);
 }
 

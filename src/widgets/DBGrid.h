@@ -27,6 +27,8 @@ struct DBGridColumn {
     // Not empty: the cell is edited in a combo box offering these texts; any other typed text
     // is taken as it is. (The initialiser lets a column list leave it out without a warning.)
     QStringList pickList = {};
+    // Not empty: how a date, time or number is shown, e.g. "dd.mm.yy hh:nn" or "#,##0.00".
+    QString displayFormat = {};
 };
 
 // How one cell is drawn. The grid fills it in (selection colours for a selected cell, the
@@ -38,6 +40,57 @@ struct CellStyle {
     bool selected = false;
 };
 
+class DBGrid;
+
+// The grid's columns as objects with properties, so a translation can reach
+// Columns[i].Title.Caption and Columns[i].Width. A collection: count() and item(i).
+class DBGridColumnTitle : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ caption WRITE setCaption)
+
+public:
+    DBGridColumnTitle(DBGrid *grid, int column, QObject *parent);
+    QString caption() const;
+    void setCaption(const QString &caption);
+
+private:
+    DBGrid *m_grid;
+    int m_column;
+};
+
+class DBGridColumnItem : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject *Title READ title)
+    Q_PROPERTY(int Width READ width WRITE setWidth)
+    Q_PROPERTY(QString FieldName READ fieldName)
+
+public:
+    DBGridColumnItem(DBGrid *grid, int column, QObject *parent);
+    QObject *title() const { return m_title; }
+    int width() const;
+    void setWidth(int width);
+    QString fieldName() const;
+
+private:
+    DBGrid *m_grid;
+    int m_column;
+    DBGridColumnTitle *m_title;
+};
+
+class DBGridColumns : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DBGridColumns(DBGrid *grid);
+    Q_INVOKABLE int count() const;
+    // Null outside the columns.
+    Q_INVOKABLE QObject *item(int index);
+
+private:
+    DBGrid *m_grid;
+    QList<DBGridColumnItem *> m_items;
+};
+
 // A grid over a data source. Its current row and the dataset's current row follow each other;
 // leaving a row posts its change (CheckBrowseMode). Cells are edited in place (a column with a
 // pick list in a combo box): the first change opens the row for editing, and whatever posts or
@@ -47,6 +100,7 @@ struct CellStyle {
 // never leave the grid.
 class DBGrid : public QTableView {
     Q_OBJECT
+    Q_PROPERTY(QObject *Columns READ columnsObject)
 
 public:
     // field is null for a column whose field the dataset lacks.
@@ -65,6 +119,9 @@ public:
     // No definitions: every field of the dataset with the default width.
     void setColumns(const QList<DBGridColumn> &columns);
     const QList<DBGridColumn> &columns() const { return m_columns; }
+    void setColumnTitle(int column, const QString &title);
+    void setColumnDefinitionWidth(int column, int width);
+    QObject *columnsObject();
 
     // Invalid: every row in the base colour.
     QColor alternateRowColor() const { return m_alternateColor; }
@@ -119,6 +176,7 @@ private:
 
     db::DatasetModel *m_model;
     QList<DBGridColumn> m_columns;
+    DBGridColumns *m_columnsObject = nullptr;
     QColor m_alternateColor;
     DrawCellHook m_drawCell;
     bool m_readOnly = false;

@@ -57,6 +57,12 @@ public:
     // The ODBC parameters of this test's own server database.
     QString serverParams() const { return mariaDbConnection() + QStringLiteral(";DATABASE=") + serverDatabase; }
 
+    // A day (yyyy-mm-dd) as a literal of this test's engine, for test data.
+    QString sqlDay(const QString &iso) const
+    {
+        return onServer() ? QStringLiteral("'%1'").arg(iso) : QStringLiteral("julianday('%1')").arg(iso);
+    }
+
     void writeIni(const QString &text)
     {
         QFile f(folder() + QStringLiteral("kolvar.ini"));
