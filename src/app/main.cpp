@@ -1,7 +1,12 @@
 #include "app/KolvarApplication.h"
 #include "data/KolvarDM.h"
+#include "journal/Kolvar1.h"
 
-#include <QMainWindow>
+#if __has_include("detail/KolvarD.h")
+#include "detail/KolvarD.h"
+#define KOLVAR_HAS_DETAIL 1
+#endif
+
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -14,13 +19,18 @@ int main(int argc, char **argv)
     }
 
     KolvarApplication app(argc, argv);
-    // The data module reads the INI file and opens the database; it reports its own errors.
+    // The data module reads the INI file and opens the database; a connection that failed has
+    // been reported already, and no window is worth showing over it.
     TDMR dataModule;
+    if (dataModule.ConnectionFailed)
+        return 1;
 
-    // Placeholder until the journal window exists.
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Kolvar"));
-    window.resize(1000, 680);
-    window.show();
+    // Created once, in this order; the main window sets the others up when it is first shown.
+    TKolvar1Form mainWindow(dataModule);
+#ifdef KOLVAR_HAS_DETAIL
+    TKolvarDForm detailForm(dataModule, &mainWindow);
+    mainWindow.setDetailForm(&detailForm);
+#endif
+    mainWindow.show();
     return app.exec();
 }

@@ -3,19 +3,15 @@
 
 #include "util/ControlDigest.h"
 
-namespace {
-
-// The text a column contributes to the sealed text.
-QString sealedText(const db::Field &f)
+QString sealedText(db::FieldKind kind, const QVariant &v)
 {
-    const QVariant v = f.Value();
-    if (db::isDateKind(f.DataType())) {
+    if (db::isDateKind(kind)) {
         const QDateTime dt = v.isValid() ? v.toDateTime() : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
         return dt.toString(QStringLiteral("yyyyMMddHHmmss"));
     }
     if (!v.isValid() || v.isNull())
         return QString();
-    switch (f.DataType()) {
+    switch (kind) {
     case db::FieldKind::Integer: return QString::number(v.toLongLong());
     // General format with at most 15 significant digits and "." whatever the locale says.
     case db::FieldKind::Float: return QString::number(v.toDouble(), 'g', 15);
@@ -25,7 +21,12 @@ QString sealedText(const db::Field &f)
     }
 }
 
-}  // namespace
+QString sealedCode(const QString &sealed)
+{
+    QByteArray bytes = sealed.toUtf8();
+    bytes += QByteArray::number(bytes.size());
+    return util::controlDigest(bytes);
+}
 
 void TDMR::LogZmena(qint16 akcia, const QString &poznamka)
 {
@@ -109,10 +110,8 @@ QString TDMR::KontrolnyKod()
         return QString();
     QString sealed;
     for (int i = 0; i < code->Index(); ++i)
-        sealed += sealedText(QKolvar.Fields(i));
-    QByteArray bytes = sealed.toUtf8();
-    bytes += QByteArray::number(bytes.size());
-    return util::controlDigest(bytes);
+        sealed += sealedText(QKolvar.Fields(i).DataType(), QKolvar.Fields(i).Value());
+    return sealedCode(sealed);
 }
 
 bool TDMR::KontrolnyKodOK()
