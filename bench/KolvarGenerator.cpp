@@ -1,6 +1,6 @@
 #include "KolvarGenerator.h"
 
-#include "data/KolvarDM.h"
+#include "data/ControlCode.h"
 #include "db/Types.h"
 #include "util/DateUtil.h"
 
@@ -320,13 +320,10 @@ private:
             v[QStringLiteral("posledna_akcia")] = 0;
             v[QStringLiteral("d_zmeny")] = last;
 
-            QString sealed;
-            for (int c = 0; c < m_columns.size(); ++c) {
-                if (m_columns[c] == QLatin1String("kontrolny_kod"))
-                    break;
-                sealed += sealedText(m_kinds[std::size_t(c)], v.value(m_columns[c]));
-            }
-            v[QStringLiteral("kontrolny_kod")] = sealedCode(sealed);
+            std::vector<QVariant> sealed;
+            for (int c = 0; c < m_columns.size() - 1; ++c)
+                sealed.push_back(v.value(m_columns[c]));
+            v[QStringLiteral("kontrolny_kod")] = controlcode::of(sealed, m_kinds);
             for (int c = 0; c < m_columns.size(); ++c)
                 m_insertRecord->bind(c + 1, m_kinds[std::size_t(c)], v.value(m_columns[c]));
             m_insertRecord->step();

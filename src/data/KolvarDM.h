@@ -190,11 +190,6 @@ private:
 // The single instance, set while one exists.
 extern TDMR *DMR;
 
-// The control code, for tools that write records without the datasets: sealedText of each column
-// value in the table's column order up to the code itself, concatenated, then sealedCode.
-QString sealedText(db::FieldKind kind, const QVariant &value);
-QString sealedCode(const QString &sealed);
-
 QString GetSQL(const db::Query &query);
 void SetSQL(db::Query &query, const QString &text);
 

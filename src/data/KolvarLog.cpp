@@ -1,32 +1,8 @@
 // The change log of registry records and the control code that seals them.
 #include "data/KolvarDM.h"
 
-#include "util/ControlDigest.h"
+#include "data/ControlCode.h"
 
-QString sealedText(db::FieldKind kind, const QVariant &v)
-{
-    if (db::isDateKind(kind)) {
-        const QDateTime dt = v.isValid() ? v.toDateTime() : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
-        return dt.toString(QStringLiteral("yyyyMMddHHmmss"));
-    }
-    if (!v.isValid() || v.isNull())
-        return QString();
-    switch (kind) {
-    case db::FieldKind::Integer: return QString::number(v.toLongLong());
-    // General format with at most 15 significant digits and "." whatever the locale says.
-    case db::FieldKind::Float: return QString::number(v.toDouble(), 'g', 15);
-    case db::FieldKind::Boolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case db::FieldKind::Blob: return QString::fromUtf8(v.toByteArray());
-    default: return v.toString();
-    }
-}
-
-QString sealedCode(const QString &sealed)
-{
-    QByteArray bytes = sealed.toUtf8();
-    bytes += QByteArray::number(bytes.size());
-    return util::controlDigest(bytes);
-}
 
 void TDMR::LogZmena(qint16 akcia, const QString &poznamka)
 {
@@ -108,10 +84,13 @@ QString TDMR::KontrolnyKod()
     db::Field *code = QKolvar.FindField(QStringLiteral("kontrolny_kod"));
     if (!UseKontrolnyKod || !code)
         return QString();
-    QString sealed;
-    for (int i = 0; i < code->Index(); ++i)
-        sealed += sealedText(QKolvar.Fields(i).DataType(), QKolvar.Fields(i).Value());
-    return sealedCode(sealed);
+    std::vector<QVariant> values;
+    std::vector<db::FieldKind> kinds;
+    for (int i = 0; i < code->Index(); ++i) {
+        values.push_back(QKolvar.Fields(i).Value());
+        kinds.push_back(QKolvar.Fields(i).DataType());
+    }
+    return controlcode::of(values, kinds);
 }
 
 bool TDMR::KontrolnyKodOK()
