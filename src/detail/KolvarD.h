@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <memory>
+
+class QKeyEvent;
+class QLabel;
+class QPushButton;
+class TDBFileListView;
+class TDMR;
+
+namespace widgets {
+class DBComboBox;
+class DBEdit;
+}  // namespace widgets
+
+namespace Ui {
+class TKolvarDForm;
+}
+
+// The record detail dialog: the one registry record that QKolvar holds in insert or edit state,
+// its invoice data, assignment, resolution and attachments. Created once and reused.
+class TKolvarDForm : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TKolvarDForm(TDMR &dm, QWidget *parent = nullptr);
+    ~TKolvarDForm() override;
+
+    // QKolvar is in insert or edit state. Shows the dialog; true when the user confirmed and the
+    // record was written. Otherwise the record's changes and the attachment rows added meanwhile
+    // are discarded.
+    bool EditRecord();
+
+    // Enabled by the main window by the user's write right; the dialog never changes it.
+    QPushButton *BtnZapis() const;
+    // The main window enables it and makes it writable when the record date may be changed.
+    widgets::DBEdit *DBeD_POSTY() const;
+    // The main window sets its storage (RootDir, SubDir, FileField).
+    TDBFileListView *DBvPrilohy() const;
+
+    // The registry marks of a record type into the mark combo; nothing is done when the list
+    // already shows that type's marks.
+    void FillMarks(const QString &type);
+    // Up to 30 earlier values of the combo's column that begin with its text.
+    void FillSuggestions(widgets::DBComboBox &combo);
+
+    // OK: writes the record; a record the rules or the database refuse keeps the dialog open.
+    void accept() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    // True when the key was handled.
+    bool FormKeyDown(QKeyEvent *event);
+    void DBComboZNACKADropDown();
+    void DBComboZNACKAChange();
+    void DBcomboKOMU_PRIDELExit();
+    void labelD_PRIDELClick();
+    void labelD_VYBAVClick();
+    void btnAttachClick();
+    void btnScanClick();
+    void mnuPoznamkaClick();
+
+    void setUpByType(const QString &type);
+    void setEnabledStates(bool canEdit);
+    // today's date into a date column whose edit is empty
+    void fillToday(widgets::DBEdit &edit);
+    void importDroppedFiles(const QStringList &paths);
+    // Cancel: the record's changes go, with anything a refused write of them left waiting.
+    void discardRecord();
+    void showError(const QString &message);
+
+    TDMR &m_dm;
+    std::unique_ptr<Ui::TKolvarDForm> ui;
+    bool m_written = false;
+    bool m_dropTarget = false;
+    bool m_refusedWrite = false;  // a write of this record was refused while the dialog was open
+};

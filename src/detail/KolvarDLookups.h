@@ -1,0 +1,26 @@
+#pragma once
+
+// What the record detail dialog reads from the database, without the dialog: the registry mark
+// filter and the lists of earlier senders, addressees and assignees.
+#include <QString>
+#include <QStringList>
+
+class TDMR;
+
+namespace detail {
+
+// The client filter of the registry marks offered for a record type: its own marks and those
+// of no type.
+QString marksFilter(const QString &type);
+
+// A LIKE pattern matching text literally as a prefix, with "!" as the escape character, so
+// "%", "_" and "!" typed by the user are plain characters.
+QString likePrefixPattern(const QString &text);
+
+// Up to count distinct earlier values of a journal column beginning with typed (blanks around it
+// ignored), from the records of one filing office and type letter, in the order the database
+// returns them. column must be one of the journal's own column names.
+QStringList earlierValues(TDMR &dm, const QString &column, const QString &typed, qint64 office, const QString &type,
+                          int count = 30);
+
+}  // namespace detail
