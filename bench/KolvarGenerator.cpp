@@ -204,12 +204,16 @@ private:
 
     // Record i of n of an office gets its date: n spread evenly over the span that ends today,
     // six weeks for a demo, as many years as a yearly counter of four digits needs for more.
+    // The last twentieth (at most 30) is today's work, so the journal of today is not empty.
     QDate dateOf(int i, int n) const
     {
         constexpr int perYear = 9000;
+        const int today = qMin(30, qMax(1, n / 20));
+        if (i >= n - today)
+            return m_options.today;
         const int span = n <= perYear ? 42 : ((n + perYear - 1) / perYear) * 365;
-        const qint64 back = span - qint64(i + 1) * span / n;
-        return m_options.today.addDays(-back);
+        const qint64 back = span - qint64(i + 1) * span / (n - today);
+        return m_options.today.addDays(-qMax<qint64>(1, back));
     }
 
     QDateTime timeOn(const QDate &day)

@@ -2,10 +2,7 @@
 #include "data/KolvarDM.h"
 #include "journal/Kolvar1.h"
 
-#if __has_include("detail/KolvarD.h")
 #include "detail/KolvarD.h"
-#define KOLVAR_HAS_DETAIL 1
-#endif
 
 #include <cstdio>
 
@@ -27,10 +24,8 @@ int main(int argc, char **argv)
 
     // Created once, in this order; the main window sets the others up when it is first shown.
     TKolvar1Form mainWindow(dataModule);
-#ifdef KOLVAR_HAS_DETAIL
     TKolvarDForm detailForm(dataModule, &mainWindow);
     mainWindow.setDetailForm(&detailForm);
-#endif
     mainWindow.show();
     return app.exec();
 }

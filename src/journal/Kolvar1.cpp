@@ -6,13 +6,9 @@
 #include "controls/xCtrls2.h"
 #include "data/KolvarDM.h"
 #include "db/SqlParams.h"
-#if __has_include("detail/KolvarD.h")
 #include "detail/KolvarD.h"
-#define KOLVAR_DETAIL_PENDING 0
-#else
-#define KOLVAR_DETAIL_PENDING 1
-#endif
 #include "platform/Shell.h"
+#include "util/CommaText.h"
 #include "util/Errors.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DialogService.h"
@@ -108,18 +104,27 @@ void TKolvar1Form::setUpIcons()
     ui->ToolBar1->setIconSize(QSize(24, 24));
 }
 
+QList<widgets::DBGridColumn> TKolvar1Form::scaledToFont(QList<widgets::DBGridColumn> columns) const
+{
+    // The widths fit a small font whose digits are 6 pixels wide; a larger font widens them alike.
+    const double factor = qMax(1.0, fontMetrics().horizontalAdvance(QLatin1Char('0')) / 6.0);
+    for (widgets::DBGridColumn &c : columns)
+        c.width = qRound(c.width * factor);
+    return columns;
+}
+
 void TKolvar1Form::setUpGrids()
 {
     using widgets::DBGridColumn;
     ui->DBgSpisy->setDataSource(&m_dm.DSRSpisy);
-    ui->DBgSpisy->setColumns({
+    ui->DBgSpisy->setColumns(scaledToFont({
         {QStringLiteral("#"), QStringLiteral("c_podatelne"), 24, true},
         {QStringLiteral("Útvar"), QStringLiteral("utvar"), 80, true},
         {QStringLiteral("ID Spisu"), QStringLiteral("id_spisu"), 85, true},
         {QStringLiteral("Značka"), QStringLiteral("znacka"), 48, true},
         {QStringLiteral("Založený"), QStringLiteral("d_vystav"), 62, true},
         {QStringLiteral("Popis spisu"), QStringLiteral("popis"), 64, false},
-    });
+    }));
     ui->DBgSpisy->setAlternateRowColor(QColor(0xFF, 0xFA, 0xCD));
 
     const QList<DBGridColumn> journal = {
@@ -146,7 +151,7 @@ void TKolvar1Form::setUpGrids()
     };
     for (auto [grid, columns] : {std::pair{ui->DBgDennik, journal}, std::pair{ui->DBgNevybavene, unresolved}}) {
         grid->setDataSource(&m_dm.DSKolvar);
-        grid->setColumns(columns);
+        grid->setColumns(scaledToFont(columns));
         grid->setAlternateRowColor(QColor(0xF0, 0xF0, 0xF0));
         grid->setBooleanCheckBoxes(true);
         // Deleting a record from the grid obeys the same checks as the delete command.
@@ -208,7 +213,7 @@ void TKolvar1Form::connectCommands()
 void TKolvar1Form::FormCreate()
 {
     ui->filterTYP3->clear();
-    ui->filterTYP3->addItems(m_dm.Typ3.split(QLatin1Char(',')));  // TEMP until CommaText
+    ui->filterTYP3->addItems(util::commaTextItems(m_dm.Typ3));
     ui->pcKolvar->setCurrentWidget(ui->tabKolvar);
 }
 
@@ -234,7 +239,6 @@ void TKolvar1Form::showEvent(QShowEvent *event)
 
 void TKolvar1Form::FormShow()
 {
-#if !KOLVAR_DETAIL_PENDING
     if (m_detail && !m_dm.PrilohyAdresar.isEmpty()) {
         // Attachment files go into the folder tree, one folder per year.
         TDBFileListView *list = m_detail->DBvPrilohy();
@@ -242,19 +246,16 @@ void TKolvar1Form::FormShow()
         list->setSubDir(TDBFileListView::yearSubDir(m_dm.Today()));
         list->FileField.clear();
     }
-#endif
 
     db::Query &offices = m_dm.QRPodatelne;
     offices.Close();
     m_parsedArguments = TKolvarArguments::parse(m_argumentsSet ? m_arguments : QCoreApplication::arguments().mid(1));
     SetSQL(offices, m_parsedArguments.applyToOfficeSQL(m_dm.offeredOfficesSQL().join(CRLF)));
     ui->mnuNastavenia->setVisible(m_parsedArguments.settingsVisible);
-#if !KOLVAR_DETAIL_PENDING
     if (m_detail && m_parsedArguments.editRecordDate) {
         m_detail->DBeD_POSTY()->setEnabled(true);
         m_detail->DBeD_POSTY()->setReadOnly(false);
     }
-#endif
     const QString restriction = m_parsedArguments.officeFilter();
     offices.setFilter(restriction);
     offices.setFiltered(!restriction.isEmpty());
@@ -310,10 +311,8 @@ void TKolvar1Form::applyWriteRight(bool canWrite)
         for (QAction *a : menu->actions())
             a->setEnabled(canWrite);
     }
-#if !KOLVAR_DETAIL_PENDING
     if (m_detail)
         m_detail->BtnZapis()->setEnabled(canWrite);
-#endif
     // Without the right nothing may change through the grids either.
     for (widgets::DBGrid *grid : {ui->DBgSpisy, ui->DBgDennik, ui->DBgNevybavene})
         grid->setReadOnly(!canWrite);
@@ -434,11 +433,7 @@ bool TKolvar1Form::editRecordInDialog()
         m_dm.QKolvar.Cancel();
         return false;
     }
-#if !KOLVAR_DETAIL_PENDING
     return m_detail->EditRecord();
-#else
-    return false;
-#endif
 }
 
 void TKolvar1Form::mnuKopia1Click()

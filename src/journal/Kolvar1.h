@@ -1,6 +1,7 @@
 #pragma once
 
 #include "journal/KolvarArguments.h"
+#include "widgets/DBGrid.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -67,6 +68,7 @@ private:
     void FormClose();
     void connectCommands();
     void setUpGrids();
+    QList<widgets::DBGridColumn> scaledToFont(QList<widgets::DBGridColumn> columns) const;
     void setUpIcons();
     void applyWriteRight(bool canWrite);
     bool onDossierPage() const;
