@@ -110,6 +110,29 @@ bool QtDialogService::inputQuery(const QString &title, const QString &prompt, QS
     return true;
 }
 
+bool QtDialogService::itemQuery(const QString &title, const QString &prompt, const QStringList &items, int &index)
+{
+    if (items.isEmpty())
+        return false;
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    dialog.setTextValue(items.value(index, items.first()));
+    dialog.setOkButtonText(okText());
+    dialog.setCancelButtonText(cancelText());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    // Items are told apart by their text; callers offer distinct texts.
+    const int chosen = int(items.indexOf(dialog.textValue()));
+    if (chosen < 0)
+        return false;
+    index = chosen;
+    return true;
+}
+
 QStringList QtDialogService::openFiles(const QString &title, const QString &dir, const QString &filter, bool multiSelect)
 {
     QWidget *parent = QApplication::activeWindow();

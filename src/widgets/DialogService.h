@@ -23,6 +23,9 @@ public:
     virtual bool inputQuery(const QString &title, const QString &prompt, QString &value) = 0;
     // The answer, or defaultValue when cancelled.
     QString inputBox(const QString &title, const QString &prompt, const QString &defaultValue);
+    // Choice of one item from a list; returns false when cancelled. index is the item offered
+    // first on entry and the chosen one on return (unchanged when cancelled).
+    virtual bool itemQuery(const QString &title, const QString &prompt, const QStringList &items, int &index) = 0;
     // Open one or more existing files; empty list when cancelled. dir is the starting folder,
     // filter is in Qt's form: "Texty (*.txt);;Všetky súbory (*)".
     virtual QStringList openFiles(const QString &title, const QString &dir, const QString &filter, bool multiSelect) = 0;
@@ -43,6 +46,7 @@ class QtDialogService : public DialogService {
 public:
     MsgResult messageBox(const QString &title, const QString &text, MsgIcon icon, MsgButtons buttons) override;
     bool inputQuery(const QString &title, const QString &prompt, QString &value) override;
+    bool itemQuery(const QString &title, const QString &prompt, const QStringList &items, int &index) override;
     QStringList openFiles(const QString &title, const QString &dir, const QString &filter, bool multiSelect) override;
     QString saveFile(const QString &title, const QString &proposed, const QString &filter) override;
     int runModal(QDialog *dialog) override;

@@ -12,6 +12,7 @@ QString kindName(ScriptedDialogService::CallKind kind)
     switch (kind) {
     case ScriptedDialogService::CallKind::Message: return QStringLiteral("message");
     case ScriptedDialogService::CallKind::Input: return QStringLiteral("input");
+    case ScriptedDialogService::CallKind::Item: return QStringLiteral("item");
     case ScriptedDialogService::CallKind::OpenFiles: return QStringLiteral("openFiles");
     case ScriptedDialogService::CallKind::SaveFile: return QStringLiteral("saveFile");
     case ScriptedDialogService::CallKind::Modal: return QStringLiteral("modal");
@@ -70,6 +71,8 @@ QString ScriptedDialogService::Call::describe() const
 void ScriptedDialogService::queueMessage(MsgResult result) { m_messages.enqueue(result); }
 void ScriptedDialogService::queueInput(const QString &answer) { m_inputs.enqueue(answer); }
 void ScriptedDialogService::queueInputCancel() { m_inputs.enqueue(std::nullopt); }
+void ScriptedDialogService::queueItem(int index) { m_items.enqueue(index); }
+void ScriptedDialogService::queueItemCancel() { m_items.enqueue(std::nullopt); }
 void ScriptedDialogService::queueOpenFiles(const QStringList &files) { m_openFiles.enqueue(files); }
 void ScriptedDialogService::queueSaveFile(const QString &fileName) { m_saveFiles.enqueue(fileName); }
 void ScriptedDialogService::queueModal(ModalFiller filler) { m_modals.enqueue({std::move(filler), std::nullopt}); }
@@ -117,6 +120,32 @@ bool ScriptedDialogService::inputQuery(const QString &title, const QString &prom
     if (!answer)
         return false;
     value = *answer;
+    return true;
+}
+
+bool ScriptedDialogService::itemQuery(const QString &title, const QString &prompt, const QStringList &items, int &index)
+{
+    Call call;
+    call.kind = CallKind::Item;
+    call.title = title;
+    call.text = prompt;
+    call.value = items.value(index);
+    call.items = items;
+    std::optional<int> answer;
+    if (m_items.isEmpty()) {
+        call.scripted = false;
+    } else {
+        answer = m_items.dequeue();
+        if (answer && (*answer < 0 || *answer >= items.size())) {
+            call.scripted = false;
+            call.note = QStringLiteral("queued item %1 of %2").arg(*answer).arg(items.size());
+            answer.reset();
+        }
+    }
+    m_calls.append(call);
+    if (!answer)
+        return false;
+    index = *answer;
     return true;
 }
 
@@ -222,7 +251,7 @@ int ScriptedDialogService::unscriptedCount() const
 
 int ScriptedDialogService::pendingCount() const
 {
-    return int(m_messages.size() + m_inputs.size() + m_openFiles.size() + m_saveFiles.size() + m_modals.size());
+    return int(m_messages.size() + m_inputs.size() + m_items.size() + m_openFiles.size() + m_saveFiles.size() + m_modals.size());
 }
 
 QString ScriptedDialogService::scriptProblems() const
@@ -238,6 +267,7 @@ QString ScriptedDialogService::scriptProblems() const
     };
     unused(m_messages.size(), "message");
     unused(m_inputs.size(), "input");
+    unused(m_items.size(), "item");
     unused(m_openFiles.size(), "openFiles");
     unused(m_saveFiles.size(), "saveFile");
     unused(m_modals.size(), "modal");
@@ -248,6 +278,7 @@ void ScriptedDialogService::clear()
 {
     m_messages.clear();
     m_inputs.clear();
+    m_items.clear();
     m_openFiles.clear();
     m_saveFiles.clear();
     m_modals.clear();

@@ -20,7 +20,7 @@ namespace widgets {
 //   QVERIFY2(dialogs.scriptProblems().isEmpty(), qPrintable(dialogs.scriptProblems()));
 class ScriptedDialogService : public DialogService {
 public:
-    enum class CallKind { Message, Input, OpenFiles, SaveFile, Modal };
+    enum class CallKind { Message, Input, Item, OpenFiles, SaveFile, Modal };
 
     struct Call {
         CallKind kind = CallKind::Message;
@@ -30,6 +30,7 @@ public:
         MsgButtons buttons = MsgButtons::Ok;
         QString value;         // input: the value offered; openFiles: dir; saveFile: proposed
         QString filter;        // openFiles, saveFile
+        QStringList items;     // item: the items offered
         bool multiSelect = false;
         bool scripted = true;  // false: nothing usable was queued, the default answer was given
         QString note;          // why a call was not scripted
@@ -44,6 +45,8 @@ public:
     void queueMessage(MsgResult result);
     void queueInput(const QString &answer);
     void queueInputCancel();
+    void queueItem(int index);                      // an index outside the items answers as cancel
+    void queueItemCancel();
     void queueOpenFiles(const QStringList &files);  // an empty list answers as cancel
     void queueSaveFile(const QString &fileName);    // an empty name answers as cancel
     void queueModal(ModalFiller filler);
@@ -51,6 +54,7 @@ public:
 
     MsgResult messageBox(const QString &title, const QString &text, MsgIcon icon, MsgButtons buttons) override;
     bool inputQuery(const QString &title, const QString &prompt, QString &value) override;
+    bool itemQuery(const QString &title, const QString &prompt, const QStringList &items, int &index) override;
     QStringList openFiles(const QString &title, const QString &dir, const QString &filter, bool multiSelect) override;
     QString saveFile(const QString &title, const QString &proposed, const QString &filter) override;
     // Shows the dialog as exec() would, runs the queued filler and returns the dialog's own
@@ -74,6 +78,7 @@ public:
 private:
     QQueue<MsgResult> m_messages;
     QQueue<std::optional<QString>> m_inputs;
+    QQueue<std::optional<int>> m_items;
     QQueue<QStringList> m_openFiles;
     QQueue<QString> m_saveFiles;
     struct ModalAnswer {
