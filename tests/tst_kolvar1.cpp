@@ -132,6 +132,14 @@ class TestKolvar1 : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // No scanner back-ends: the detail dialog must not probe the machine's devices.
+        QVERIFY(m_saneConfig.isValid());
+        writeFile(m_saneConfig.filePath(QStringLiteral("dll.conf")), QByteArray());
+        qputenv("SANE_CONFIG_DIR", QFile::encodeName(m_saneConfig.path()));
+    }
+
     void officeList_data()
     {
         QTest::addColumn<QString>("user");
@@ -579,6 +587,9 @@ private slots:
         QCOMPARE(w.value(QStringLiteral("A-240001-"), "odosielatel"), QStringLiteral("iná stanica"));
         QCOMPARE(w.count(QStringLiteral("select count(*) from KolvarZmeny where id_posty='A-240002-' and akcia=0")), 1);
     }
+
+private:
+    QTemporaryDir m_saneConfig;
 };
 
 QTEST_MAIN(TestKolvar1)
