@@ -11,6 +11,7 @@ PACKAGES=(
   unixodbc-dev unixodbc
   libsane-dev
   xvfb xauth
+  xdotool
 )
 if [[ "${KOLVAR_WITH_SERVER:-0}" == 1 ]]; then
   PACKAGES+=(mariadb-server odbc-mariadb)
