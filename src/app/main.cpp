@@ -1,13 +1,24 @@
+#include "app/AuditCommand.h"
 #include "app/KolvarApplication.h"
 #include "data/KolvarDM.h"
 #include "journal/Kolvar1.h"
 
 #include "detail/KolvarD.h"
 
+#include <QCoreApplication>
+#include <QTextStream>
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
+    // The journal audit runs without a window, so a nightly job needs no display.
+    if (auditcli::requested(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return auditcli::run(QCoreApplication::arguments(), TDMRSetup(), out, err);
+    }
+
     // Without a display Qt aborts with a page of plugin messages; one line that says what to do is kinder.
     const QString noDisplay = KolvarApplication::missingDisplayMessage(argc, argv);
     if (!noDisplay.isEmpty()) {

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "data/KolvarDM.h"
+
+#include <QStringList>
+#include <QTextStream>
+
+// "kolvar --audit [--office N]": the journal audit from the command line, without a window and
+// without a display, for an administrator's nightly job.
+namespace auditcli {
+
+// Whether the arguments ask for the audit (checked before any application object exists).
+bool requested(int argc, char **argv);
+
+// Runs the audit on the database the INI file names, prints one line per finding and a summary.
+// Returns 0 when the journal is intact, 1 when something was found, 2 when it could not run.
+int run(const QStringList &arguments, const TDMRSetup &setup, QTextStream &out, QTextStream &err);
+
+}  // namespace auditcli

@@ -1,0 +1,351 @@
+#include "data/JournalAudit.h"
+
+#include "data/ControlCode.h"
+#include "db/Connection.h"
+#include "db/RowStore.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <tuple>
+#include <bitset>
+#include <map>
+#include <memory>
+
+namespace audit {
+
+namespace {
+
+constexpr int progressStep = 2000;
+
+// The two-digit year and running number of a c_posty value.
+int yearOf(qlonglong cPosty) { return 2000 + int(cPosty / 10000); }
+
+// Office sign, year and number read back from an identity such as "A-240017-".
+struct IdentityParts {
+    QString sign;
+    int year = 0;
+};
+
+IdentityParts partsOf(const QString &idPosty)
+{
+    IdentityParts parts;
+    const int dash = idPosty.indexOf(QLatin1Char('-'));
+    if (dash < 0)
+        return parts;
+    parts.sign = idPosty.left(dash);
+    bool ok = false;
+    const int number = idPosty.mid(dash + 1, 6).toInt(&ok);
+    if (ok && idPosty.mid(dash + 1, 6).size() == 6)
+        parts.year = yearOf(number);
+    return parts;
+}
+
+// Feeds every row of a statement to a callback, one packed row at a time.
+class RowStream final : public db::ResultSink {
+public:
+    using RowFn = std::function<bool(const db::PackedRow &)>;
+    explicit RowStream(RowFn fn) : m_fn(std::move(fn)) {}
+    void columns(const std::vector<db::ColumnInfo> &cols) override
+    {
+        m_columns = cols;
+        for (const auto &c : cols)
+            m_kinds.push_back(c.kind);
+    }
+    db::RowBuilder &rowBuilder() override { return m_builder; }
+    void rowDone() override
+    {
+        if (m_stopped)
+            return;
+        const std::string &bytes = m_builder.bytes();
+        const db::PackedRow row{reinterpret_cast<const std::uint8_t *>(bytes.data()), std::uint32_t(bytes.size())};
+        if (!m_fn(row))
+            m_stopped = true;
+    }
+    int column(const char *name) const
+    {
+        for (std::size_t i = 0; i < m_columns.size(); ++i)
+            if (m_columns[i].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return int(i);
+        return -1;
+    }
+    const std::vector<db::FieldKind> &kinds() const { return m_kinds; }
+    bool stopped() const { return m_stopped; }
+
+private:
+    RowFn m_fn;
+    std::vector<db::ColumnInfo> m_columns;
+    std::vector<db::FieldKind> m_kinds;
+    db::RowBuilder m_builder;
+    bool m_stopped = false;
+};
+
+QString text(const db::PackedRow &row, int column)
+{
+    return column < 0 ? QString() : db::cellValue(row, column, db::FieldKind::String).toString();
+}
+
+class Auditor {
+public:
+    Auditor(db::Connection &c, const Options &o, const Progress &p) : m_c(c), m_options(o), m_progress(p) {}
+
+    Result run()
+    {
+        readOffices();
+        readDossiers();
+        const int total = countRecords();
+        if (!readJournal(total))
+            return finish(true);
+        reportGaps();
+        if (!m_stopped)
+            readMissingCreation();
+        if (!m_stopped)
+            readOrphans(QStringLiteral("KolvarZmeny"), FindingKind::OrphanLog);
+        if (!m_stopped)
+            readOrphans(QStringLiteral("KolvarPrilohy"), FindingKind::OrphanAttachment);
+        return finish(m_stopped);
+    }
+
+private:
+    Result finish(bool cancelled)
+    {
+        m_result.cancelled = cancelled;
+        std::stable_sort(m_result.findings.begin(), m_result.findings.end(), [](const Finding &a, const Finding &b) {
+            return std::tie(a.office, a.year, a.idPosty) < std::tie(b.office, b.year, b.idPosty);
+        });
+        return std::move(m_result);
+    }
+
+    void add(FindingKind kind, const QString &id, int office, int year, const QString &detail = QString())
+    {
+        m_result.findings.push_back(Finding{kind, id, office, year, detail});
+    }
+
+    QString officeFilter(const QString &column) const
+    {
+        return m_options.office ? QStringLiteral(" WHERE %1=?").arg(column) : QString();
+    }
+    std::vector<QVariant> officeParams() const
+    {
+        return m_options.office ? std::vector<QVariant>{QVariant(qlonglong(*m_options.office))} : std::vector<QVariant>{};
+    }
+
+    void readOffices()
+    {
+        RowStream s([this](const db::PackedRow &row) {
+            const int office = int(db::cellValue(row, 0, db::FieldKind::Integer).toLongLong());
+            const QString sign = text(row, 1);
+            m_signOf.insert(office, sign);
+            m_officeOfSign.insert(sign, office);
+            return true;
+        });
+        m_c.select(QStringLiteral("SELECT c_podatelne, znak FROM RPodatelne"), {}, s);
+    }
+
+    void readDossiers()
+    {
+        RowStream s([this](const db::PackedRow &row) {
+            m_dossiers.insert(text(row, 0));
+            return true;
+        });
+        m_c.select(QStringLiteral("SELECT id_spisu FROM RSpisy"), {}, s);
+    }
+
+    int countRecords()
+    {
+        int total = 0;
+        RowStream s([&](const db::PackedRow &row) {
+            total = int(db::cellValue(row, 0, db::FieldKind::Integer).toLongLong());
+            return true;
+        });
+        m_c.select(QStringLiteral("SELECT COUNT(*) FROM Kolvar") + officeFilter(QStringLiteral("c_podatelne")),
+                   officeParams(), s);
+        return total;
+    }
+
+    bool tick(int done, int total)
+    {
+        if (m_progress && done % progressStep == 0 && !m_progress(done, total))
+            m_stopped = true;
+        return !m_stopped;
+    }
+
+    bool readJournal(int total)
+    {
+        std::unique_ptr<RowStream> stream;
+        int office = -1, cPosty = -1, id = -1, sender = -1, addressee = -1, dossier = -1, changed = -1, posted = -1,
+            code = -1;
+        const QDateTime dayAgo = m_options.now.addDays(-1);
+        stream = std::make_unique<RowStream>([&](const db::PackedRow &row) {
+            if (office < 0) {
+                office = stream->column("c_podatelne");
+                cPosty = stream->column("c_posty");
+                id = stream->column("id_posty");
+                sender = stream->column("odosielatel");
+                addressee = stream->column("adresat");
+                dossier = stream->column("id_spisu");
+                changed = stream->column("d_zmeny");
+                posted = stream->column("d_posty");
+                code = stream->column("kontrolny_kod");
+            }
+            checkRecord(row, *stream, office, cPosty, id, sender, addressee, dossier, changed, posted, code, dayAgo);
+            return tick(++m_result.recordsChecked, total);
+        });
+        m_c.select(QStringLiteral("SELECT * FROM Kolvar") + officeFilter(QStringLiteral("c_podatelne")), officeParams(),
+                   *stream);
+        if (m_progress && !m_stopped)
+            m_stopped = !m_progress(m_result.recordsChecked, total);
+        return !m_stopped;
+    }
+
+    void checkRecord(const db::PackedRow &row, const RowStream &s, int office, int cPosty, int id, int sender,
+                     int addressee, int dossier, int changed, int posted, int code, const QDateTime &dayAgo)
+    {
+        const auto &kinds = s.kinds();
+        const int officeNo = int(db::cellValue(row, office, db::FieldKind::Integer).toLongLong());
+        const qlonglong number = db::cellValue(row, cPosty, db::FieldKind::Integer).toLongLong();
+        const QString identity = text(row, id);
+        const int year = yearOf(number);
+
+        if (number > 0) {
+            auto &seen = m_numbers[{officeNo, int(number / 10000)}];
+            if (!seen)
+                seen = std::make_unique<std::bitset<10000>>();
+            seen->set(std::size_t(number % 10000));
+        }
+
+        if (m_options.checkControlCodes && code >= 0) {
+            const QString stored = text(row, code);
+            if (!stored.isEmpty()) {
+                std::vector<QVariant> values;
+                values.reserve(std::size_t(code));
+                for (int i = 0; i < code; ++i)
+                    values.push_back(db::cellValue(row, i, kinds[std::size_t(i)]));
+                if (controlcode::of(values, kinds) != stored)
+                    add(FindingKind::ControlCode, identity, officeNo, year);
+            }
+        }
+
+        const bool reservation = text(row, sender) == QLatin1String("-") && text(row, addressee) == QLatin1String("-");
+        if (reservation) {
+            QDateTime at = changed >= 0 ? db::cellValue(row, changed, kinds[std::size_t(changed)]).toDateTime() : QDateTime();
+            if (!at.isValid() && posted >= 0)
+                at = db::cellValue(row, posted, kinds[std::size_t(posted)]).toDateTime();
+            if (at.isValid() && at < dayAgo)
+                add(FindingKind::StaleReservation, identity, officeNo, year, at.toString(QStringLiteral("dd.MM.yyyy hh:mm")));
+        }
+
+        const QString inDossier = text(row, dossier);
+        if (!inDossier.isEmpty() && !m_dossiers.contains(inDossier))
+            add(FindingKind::MissingDossier, identity, officeNo, year, inDossier);
+    }
+
+    void reportGaps()
+    {
+        for (const auto &[key, seen] : m_numbers) {
+            const auto [officeNo, yy] = key;
+            int first = -1, last = -1;
+            for (int n = 1; n < 10000; ++n) {
+                if (seen->test(std::size_t(n))) {
+                    if (first < 0)
+                        first = n;
+                    last = n;
+                }
+            }
+            for (int n = first + 1; first > 0 && n < last; ++n) {
+                if (seen->test(std::size_t(n)))
+                    continue;
+                const int c = yy * 10000 + n;
+                const QString id = QStringLiteral("%1-%2-").arg(m_signOf.value(officeNo, QStringLiteral("?"))).arg(c, 6, 10, QLatin1Char('0'));
+                add(FindingKind::NumberGap, id, officeNo, 2000 + yy, QString::number(c));
+            }
+        }
+    }
+
+    void readMissingCreation()
+    {
+        QString sql = QStringLiteral(
+            "SELECT k.id_posty, k.c_podatelne, k.c_posty FROM Kolvar k"
+            " WHERE NOT (k.odosielatel='-' AND k.adresat='-')"
+            " AND NOT EXISTS (SELECT 1 FROM KolvarZmeny z WHERE z.id_posty=k.id_posty AND z.akcia=0)");
+        if (m_options.office)
+            sql += QStringLiteral(" AND k.c_podatelne=?");
+        RowStream s([this](const db::PackedRow &row) {
+            add(FindingKind::MissingCreation, text(row, 0), int(db::cellValue(row, 1, db::FieldKind::Integer).toLongLong()),
+                yearOf(db::cellValue(row, 2, db::FieldKind::Integer).toLongLong()));
+            return true;
+        });
+        m_c.select(sql, officeParams(), s);
+    }
+
+    void readOrphans(const QString &table, FindingKind kind)
+    {
+        const QString sql = QStringLiteral(
+                                "SELECT t.id_posty, COUNT(*) FROM %1 t WHERE NOT EXISTS"
+                                " (SELECT 1 FROM Kolvar k WHERE k.id_posty=t.id_posty) GROUP BY t.id_posty")
+                                .arg(table);
+        RowStream s([&](const db::PackedRow &row) {
+            const QString id = text(row, 0);
+            const IdentityParts parts = partsOf(id);
+            const int officeNo = m_officeOfSign.value(parts.sign, 0);
+            if (!m_options.office || *m_options.office == officeNo)
+                add(kind, id, officeNo, parts.year, QString::number(db::cellValue(row, 1, db::FieldKind::Integer).toLongLong()));
+            return true;
+        });
+        m_c.select(sql, {}, s);
+    }
+
+    db::Connection &m_c;
+    const Options &m_options;
+    const Progress &m_progress;
+    Result m_result;
+    bool m_stopped = false;
+    QHash<int, QString> m_signOf;
+    QHash<QString, int> m_officeOfSign;
+    QSet<QString> m_dossiers;
+    std::map<std::pair<int, int>, std::unique_ptr<std::bitset<10000>>> m_numbers;
+};
+
+}  // namespace
+
+QString kindName(FindingKind kind)
+{
+    switch (kind) {
+    case FindingKind::ControlCode: return QStringLiteral("Kontrolný kód nesúhlasí");
+    case FindingKind::NumberGap: return QStringLiteral("Chýba číslo v číselnom rade");
+    case FindingKind::MissingCreation: return QStringLiteral("Chýba záznam o vytvorení");
+    case FindingKind::OrphanLog: return QStringLiteral("História bez záznamu");
+    case FindingKind::OrphanAttachment: return QStringLiteral("Príloha bez záznamu");
+    case FindingKind::MissingDossier: return QStringLiteral("Neexistujúci spis");
+    case FindingKind::StaleReservation: return QStringLiteral("Nedokončená rezervácia čísla");
+    }
+    return QString();
+}
+
+QString Finding::text() const
+{
+    switch (kind) {
+    case FindingKind::ControlCode:
+        return QStringLiteral("Záznam %1: kontrolný kód nesúhlasí, záznam mohol byť zmenený mimo programu.").arg(idPosty);
+    case FindingKind::NumberGap:
+        return QStringLiteral("Podateľňa %1, rok %2: chýba záznam číslo %3 (%4).").arg(office).arg(year).arg(detail, idPosty);
+    case FindingKind::MissingCreation:
+        return QStringLiteral("Záznam %1 nemá v histórii záznam o vytvorení.").arg(idPosty);
+    case FindingKind::OrphanLog:
+        return QStringLiteral("História obsahuje %1 riadkov záznamu %2, ktorý neexistuje.").arg(detail, idPosty);
+    case FindingKind::OrphanAttachment:
+        return QStringLiteral("Prílohy obsahujú %1 riadkov záznamu %2, ktorý neexistuje.").arg(detail, idPosty);
+    case FindingKind::MissingDossier:
+        return QStringLiteral("Záznam %1 je zaradený do spisu %2, ktorý neexistuje.").arg(idPosty, detail);
+    case FindingKind::StaleReservation:
+        return QStringLiteral("Záznam %1 je len rezervované číslo z %2, nebol dokončený.").arg(idPosty, detail);
+    }
+    return QString();
+}
+
+Result run(db::Connection &connection, const Options &options, const Progress &progress)
+{
+    return Auditor(connection, options, progress).run();
+}
+
+}  // namespace audit

@@ -1,0 +1,252 @@
+// The journal audit: each kind of damage is found, a clean journal gives nothing.
+#include "DataModuleFixture.h"
+
+#include "app/AuditCommand.h"
+#include "data/JournalAudit.h"
+
+#include <QProcess>
+
+#include <QTest>
+
+using audit::FindingKind;
+
+namespace {
+
+const QDateTime Noon(QDate(2024, 3, 5), QTime(12, 0));
+
+// A journal of five records of office 1 (sign A) and one of office 2 (sign B), registered through
+// the rules with control codes on: each has its creation entry and a valid code.
+struct Journal {
+    explicit Journal(const QString &engine)
+    {
+        f.setEngine(engine);
+        f.createDatabase();
+        f.writeIni(QStringLiteral("[Zaznamy]\nZmena=2\nKontrolnyKod=1\n"));
+        dm = &f.create();
+        dm->Now = [this] { return now; };
+        dm->QRPodatelne.Open();
+        dm->SetPodatelna(1);
+        dm->QKolvar.Open();
+        for (int i = 0; i < 5; ++i)
+            registerRecord();
+        dm->SetPodatelna(2);
+        registerRecord();
+        dm->SetPodatelna(1);
+    }
+    db::Field &field(const char *name) { return dm->QKolvar.FieldByName(QString::fromLatin1(name)); }
+    QString reserve()
+    {
+        dm->QKolvar.Append();
+        field("typ_posty1").setAsString(QStringLiteral("D"));
+        field("odosielatel").setAsString(QStringLiteral("-"));
+        field("adresat").setAsString(QStringLiteral("-"));
+        dm->QKolvar.Post();
+        return field("id_posty").AsString();
+    }
+    QString registerRecord()
+    {
+        const QString id = reserve();
+        dm->QKolvar.Edit();
+        field("odosielatel").setAsString(QStringLiteral("Mesto Nitra"));
+        field("adresat").setAsString(QStringLiteral("Podateľňa"));
+        field("vec").setAsString(QStringLiteral("Žiadosť o stanovisko"));
+        dm->QKolvar.Post();
+        return id;
+    }
+    void exec(const QString &sql, const std::vector<QVariant> &params = {})
+    {
+        dm->DBR.execute(sql, params);
+        dm->Unlock();
+    }
+    audit::Result run(std::optional<int> office = std::nullopt, bool codes = true)
+    {
+        audit::Options o;
+        o.office = office;
+        o.checkControlCodes = codes;
+        o.now = now;
+        return audit::run(dm->DBR, o);
+    }
+    DataModuleFixture f;
+    TDMR *dm = nullptr;
+    QDateTime now = Noon;
+};
+
+QString describe(const audit::Result &r)
+{
+    QStringList out;
+    for (const auto &f : r.findings)
+        out << QStringLiteral("%1 %2 %3/%4").arg(int(f.kind)).arg(f.idPosty).arg(f.office).arg(f.year);
+    return out.join(QLatin1Char(','));
+}
+
+QString expect(std::initializer_list<std::tuple<FindingKind, const char *, int>> items)
+{
+    QStringList out;
+    for (const auto &[kind, id, office] : items)
+        out << QStringLiteral("%1 %2 %3/2024").arg(int(kind)).arg(QLatin1String(id)).arg(office);
+    return out.join(QLatin1Char(','));
+}
+
+}  // namespace
+
+class TestAudit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void findsEachKindOfDamage_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("expected");
+        for (const QString &engine : testEngines()) {
+            auto row = [&](const char *damage, const QString &expected) {
+                QTest::addRow("%s, %s", qPrintable(engine), damage) << engine << QString::fromLatin1(damage) << expected;
+            };
+            row("none", QString());
+            row("tampered", expect({{FindingKind::ControlCode, "A-240002-", 1}}));
+            row("deleted in the middle", expect({{FindingKind::NumberGap, "A-240003-", 1}, {FindingKind::OrphanLog, "A-240003-", 1}}));
+            row("no creation entry", expect({{FindingKind::MissingCreation, "A-240004-", 1}}));
+            row("orphan rows", expect({{FindingKind::OrphanLog, "A-249999-", 1}, {FindingKind::OrphanAttachment, "A-249999-", 1}}));
+            row("dossier missing", expect({{FindingKind::MissingDossier, "A-240001-", 1}}));
+            row("old reservation", expect({{FindingKind::StaleReservation, "A-240006-", 1}}));
+            row("other office tampered", expect({{FindingKind::ControlCode, "B-240001-", 2}}));
+        }
+    }
+    void findsEachKindOfDamage()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, damage);
+        QFETCH(QString, expected);
+        Journal j(engine);
+        if (damage == QLatin1String("tampered")) {
+            j.exec(QStringLiteral("UPDATE Kolvar SET vec='Iná vec' WHERE id_posty='A-240002-'"));
+        } else if (damage == QLatin1String("deleted in the middle")) {
+            j.exec(QStringLiteral("DELETE FROM Kolvar WHERE id_posty='A-240003-'"));
+        } else if (damage == QLatin1String("no creation entry")) {
+            j.exec(QStringLiteral("DELETE FROM KolvarZmeny WHERE id_posty='A-240004-' AND akcia=0"));
+        } else if (damage == QLatin1String("orphan rows")) {
+            j.exec(QStringLiteral("INSERT INTO KolvarZmeny (id_posty, d_zapis, kto_zapis, akcia, poznamka) VALUES (?, ?, 'novak', 1, '')"),
+                   {QStringLiteral("A-249999-"), Noon});
+            j.exec(QStringLiteral("INSERT INTO KolvarPrilohy (id_posty, nazov, subor) VALUES ('A-249999-', 'a.pdf', 'a.pdf')"));
+        } else if (damage == QLatin1String("dossier missing")) {
+            // Filed through the program, so the record's seal stays valid.
+            QVERIFY(j.dm->QKolvar.Locate(QStringLiteral("id_posty"), {QStringLiteral("A-240001-")}));
+            j.dm->QKolvar.Edit();
+            j.field("id_spisu").setAsString(QStringLiteral("A-230001-"));
+            j.dm->QKolvar.Post();
+        } else if (damage == QLatin1String("old reservation")) {
+            j.now = Noon.addSecs(-25 * 3600);
+            j.reserve();   // A-240006-, left for a day and an hour
+            j.now = Noon.addSecs(-3600);
+            j.reserve();   // A-240007-, an hour old: still in the works
+            j.now = Noon;
+        } else if (damage == QLatin1String("other office tampered")) {
+            j.exec(QStringLiteral("UPDATE Kolvar SET vec='Iná vec' WHERE id_posty='B-240001-'"));
+        }
+        const audit::Result all = j.run();
+        QCOMPARE(describe(all), expected);
+        QCOMPARE(all.recordsChecked, j.dm->QueryInt(QStringLiteral("select count(*) from Kolvar")));
+        QVERIFY(!all.cancelled);
+        // An audit of office 1 sees only office 1.
+        const audit::Result one = j.run(1);
+        for (const auto &f : one.findings)
+            QCOMPARE(f.office, 1);
+        QCOMPARE(one.findings.size(), damage == QLatin1String("other office tampered") ? std::size_t(0) : all.findings.size());
+    }
+
+    void controlCodesOffAreNotChecked()
+    {
+        Journal j(QStringLiteral("SQLite"));
+        j.exec(QStringLiteral("UPDATE Kolvar SET vec='Iná vec' WHERE id_posty='A-240002-'"));
+        QCOMPARE(describe(j.run(std::nullopt, false)), QString());
+    }
+
+    void progressCanCancel()
+    {
+        Journal j(QStringLiteral("SQLite"));
+        QList<int> totals;
+        const audit::Result r = audit::run(j.dm->DBR, audit::Options{std::nullopt, true, Noon}, [&](int done, int total) {
+            totals << total;
+            return done < total;  // stop when the journal has been read
+        });
+        QVERIFY(r.cancelled);
+        QVERIFY(!totals.isEmpty());
+        QCOMPARE(totals.last(), 6);
+    }
+
+    void commandLineExitCodes_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("tamper");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("intact") << QStringList{"--audit"} << false << 0
+                                << "Kontrola denníka všetkých podateľní: skontrolovaných záznamov 6, nálezov 0.";
+        QTest::newRow("tampered") << QStringList{"--audit"} << true << 1
+                                  << "Kontrola denníka všetkých podateľní: skontrolovaných záznamov 6, nálezov 1.";
+        QTest::newRow("other office") << QStringList{"--audit", "--office", "2"} << true << 0
+                                      << "Kontrola denníka podateľne 2: skontrolovaných záznamov 1, nálezov 0.";
+        QTest::newRow("office not a number") << QStringList{"--audit", "--office", "x"} << false << 2 << "";
+        QTest::newRow("unknown switch") << QStringList{"--audit", "--all"} << false << 2 << "";
+    }
+    void commandLineExitCodes()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, tamper);
+        QFETCH(int, exitCode);
+        QFETCH(QString, summary);
+        Journal j(QStringLiteral("SQLite"));
+        if (tamper)
+            j.exec(QStringLiteral("UPDATE Kolvar SET vec='Iná vec' WHERE id_posty='A-240002-'"));
+        TDMRSetup setup;
+        setup.programFolder = j.f.folder();
+        setup.iniFileName = QStringLiteral("kolvar.ini");
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        QCOMPARE(auditcli::run(QStringList{"kolvar"} + arguments, setup, outStream, errStream), exitCode);
+        const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.isEmpty() ? QString() : lines.last(), summary);
+        if (tamper && exitCode == 1)
+            QVERIFY(lines.first().contains(QStringLiteral("A-240002-")));
+        QCOMPARE(err.isEmpty(), exitCode != 2);
+    }
+
+    void commandLineWithoutDisplayOrDatabase()
+    {
+        // The real program in a program folder of its own, with no display at all.
+        QTemporaryDir folder;
+        const QString program = folder.filePath(QStringLiteral("kolvar"));
+        QVERIFY(QFile::copy(QStringLiteral(KOLVAR_EXECUTABLE), program));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        // No INI file and no Kolvar.sdb: it cannot run and says why.
+        p.start(program, {QStringLiteral("--audit")});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY(!p.readAllStandardError().isEmpty());
+
+        Journal j(QStringLiteral("SQLite"));
+        j.dm->DBR.Close();
+        QVERIFY(QFile::copy(j.f.folder() + QStringLiteral("Kolvar.sdb"), folder.filePath(QStringLiteral("Kolvar.sdb"))));
+        QVERIFY(QFile::copy(j.f.folder() + QStringLiteral("kolvar.ini"), folder.filePath(QStringLiteral("kolvar.ini"))));
+        p.start(program, {QStringLiteral("--audit")});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("nálezov 0")));
+    }
+
+    void findingTextsNameTheRecord()
+    {
+        const audit::Finding gap{FindingKind::NumberGap, QStringLiteral("A-240003-"), 1, 2024, QStringLiteral("240003")};
+        QCOMPARE(gap.text(), QStringLiteral("Podateľňa 1, rok 2024: chýba záznam číslo 240003 (A-240003-)."));
+        const audit::Finding code{FindingKind::ControlCode, QStringLiteral("A-240002-"), 1, 2024, QString()};
+        QVERIFY(code.text().contains(QStringLiteral("A-240002-")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAudit)
+#include "tst_audit.moc"
