@@ -9,7 +9,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   libsimpleini-dev
   unixodbc-dev unixodbc
-  libsane-dev
+  libsane-dev libsane1 sane-utils
   xvfb xauth
   xdotool
 )

@@ -103,6 +103,8 @@ private slots:
     void unscriptedInputFilesAndModalBackOut();
     void inputQueryAndInputBox_data();
     void inputQueryAndInputBox();
+    void itemQueryAnswersFromItsQueue_data();
+    void itemQueryAnswersFromItsQueue();
     void fileDialogsReturnQueuedAnswersAndRecordArguments();
     void runModalReturnsWhatTheDialogDid_data();
     void runModalReturnsWhatTheDialogDid();
@@ -116,6 +118,8 @@ private slots:
     void qtMessageBoxButtonsAndResults();
     void qtInputQuery_data();
     void qtInputQuery();
+    void qtItemQuery_data();
+    void qtItemQuery();
 
     // --- application object
     void escapedErrorIsShownAndNextEventRuns_data();
@@ -270,6 +274,44 @@ void TestDialogService::inputQueryAndInputBox()
     QCOMPARE(dialogs.calls()[1].text, QStringLiteral("Počet listov:"));
     QCOMPARE(dialogs.calls()[1].value, QStringLiteral("12"));  // the value the box offered
     QCOMPARE(dialogs.unscriptedCount(), 0);
+}
+
+void TestDialogService::itemQueryAnswersFromItsQueue_data()
+{
+    QTest::addColumn<int>("queued");  // -1: cancel
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("indexAfter");
+    QTest::addColumn<bool>("scripted");
+    QTest::newRow("second item") << 1 << true << 1 << true;
+    QTest::newRow("cancel") << -1 << false << 2 << true;
+    QTest::newRow("no such item") << 3 << false << 2 << false;
+}
+
+void TestDialogService::itemQueryAnswersFromItsQueue()
+{
+    QFETCH(int, queued);
+    QFETCH(bool, accepted);
+    QFETCH(int, indexAfter);
+    QFETCH(bool, scripted);
+    ScriptedDialogService dialogs;
+    if (queued < 0)
+        dialogs.queueItemCancel();
+    else
+        dialogs.queueItem(queued);
+    const QStringList items{QStringLiteral("Canon"), QStringLiteral("Epson"), QStringLiteral("HP")};
+    int index = 2;
+    QCOMPARE(dialogs.itemQuery(QStringLiteral("Skener"), QStringLiteral("Vyberte skener:"), items, index), accepted);
+    QCOMPARE(index, indexAfter);
+
+    QCOMPARE(dialogs.calls().size(), 1);
+    const ScriptedDialogService::Call call = dialogs.calls()[0];
+    QCOMPARE(call.kind, Kind::Item);
+    QCOMPARE(call.title, QStringLiteral("Skener"));
+    QCOMPARE(call.text, QStringLiteral("Vyberte skener:"));
+    QCOMPARE(call.items, items);
+    QCOMPARE(call.value, QStringLiteral("HP"));  // the item offered first
+    QCOMPARE(call.scripted, scripted);
+    QCOMPARE(dialogs.pendingCount(), 0);
 }
 
 void TestDialogService::fileDialogsReturnQueuedAnswersAndRecordArguments()
@@ -576,6 +618,52 @@ void TestDialogService::qtInputQuery()
     QCOMPARE(seenValue, QStringLiteral("stará"));
     QCOMPARE(seenOk, QStringLiteral("OK"));
     QCOMPARE(seenCancel, QStringLiteral("Zrušiť"));
+}
+
+void TestDialogService::qtItemQuery_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<bool>("expected");
+    QTest::addColumn<int>("indexAfter");
+    QTest::newRow("OK") << true << true << 0;
+    QTest::newRow("cancel") << false << false << 1;
+}
+
+void TestDialogService::qtItemQuery()
+{
+    QFETCH(bool, accept);
+    QFETCH(bool, expected);
+    QFETCH(int, indexAfter);
+    const QStringList items{QStringLiteral("test:0"), QStringLiteral("test:1")};
+
+    QString seenTitle, seenValue;
+    QStringList seenItems;
+    bool editable = true;
+    onNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QInputDialog *>(modal);
+        if (!dialog) {
+            static_cast<QDialog *>(modal)->reject();
+            return;
+        }
+        seenTitle = dialog->windowTitle();
+        seenItems = dialog->comboBoxItems();
+        seenValue = dialog->textValue();
+        editable = dialog->isComboBoxEditable();
+        dialog->setTextValue(items[0]);
+        if (accept)
+            dialog->accept();
+        else
+            dialog->reject();
+    });
+
+    QtDialogService service;
+    int index = 1;
+    QCOMPARE(service.itemQuery(QStringLiteral("Skener"), QStringLiteral("Vyberte skener:"), items, index), expected);
+    QCOMPARE(index, indexAfter);
+    QCOMPARE(seenTitle, QStringLiteral("Skener"));
+    QCOMPARE(seenItems, items);
+    QCOMPARE(seenValue, items[1]);
+    QVERIFY(!editable);
 }
 
 void TestDialogService::escapedErrorIsShownAndNextEventRuns_data()

@@ -119,6 +119,10 @@ void TKolvarDForm::FormCreate()
     }
     ui->DBtID_SPISU->setDataSource(record);
     ui->DBtID_SPISU->setDataField(QStringLiteral("id_spisu"));
+    // Shown like an edit, so an empty dossier number still has its place.
+    ui->DBtID_SPISU->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    ui->DBtID_SPISU->setMinimumHeight(ui->DBeID_POSTY->sizeHint().height());
+    ui->DBtID_SPISU->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     // Numbers and the record date are shown, not typed.
     for (widgets::DBEdit *info : {ui->DBeC_POSTY, static_cast<widgets::DBEdit *>(ui->DBeD_POSTY)}) {
@@ -182,6 +186,10 @@ void TKolvarDForm::FormCreate()
 
     ui->btnAttach->setIcon(QIcon::fromTheme(QStringLiteral("mail-attachment"), style()->standardIcon(QStyle::SP_FileIcon)));
     ui->btnScan->setIcon(QIcon::fromTheme(QStringLiteral("scanner"), style()->standardIcon(QStyle::SP_DesktopIcon)));
+    for (QToolButton *button : {ui->btnAttach, ui->btnScan}) {
+        button->setIconSize(QSize(24, 24));
+        button->setAutoRaise(false);
+    }
     connect(ui->btnAttach, &QToolButton::clicked, this, &TKolvarDForm::btnAttachClick);
     connect(ui->btnScan, &QToolButton::clicked, this, &TKolvarDForm::btnScanClick);
     connect(ui->BtnZapis, &QPushButton::clicked, this, &TKolvarDForm::accept);

@@ -1,4 +1,5 @@
 #include "detail/KolvarScan.h"
+#include "ui_KolvarScan.h"
 
 #include "platform/Scanner.h"
 #include "widgets/DialogService.h"
@@ -6,13 +7,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QVBoxLayout>
 
 ScanPicture::ScanPicture(QWidget *parent) : QWidget(parent)
 {
@@ -44,32 +43,15 @@ void ScanPicture::paintEvent(QPaintEvent *)
     painter.drawImage(pictureRect(), m_picture);
 }
 
-TScanForm::TScanForm(QWidget *parent) : QDialog(parent)
+TScanForm::TScanForm(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TScanForm>())
 {
-    setObjectName(QStringLiteral("ScanForm"));
-    setWindowTitle(QStringLiteral("Skenovanie"));
-    setSizeGripEnabled(true);
-    resize(600, 760);
-
-    Image = new ScanPicture(this);
-    Image->setObjectName(QStringLiteral("Image"));
-    btnOk = new QPushButton(QStringLiteral("Ok"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Storno"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Image, 1);
-    layout->addLayout(buttons);
-
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ui->setupUi(this);
+    Image = ui->Image;
+    btnOk = ui->btnOk;
+    btnCancel = ui->btnCancel;
 }
+
+TScanForm::~TScanForm() = default;
 
 namespace {
 

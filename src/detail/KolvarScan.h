@@ -4,8 +4,12 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 class QPushButton;
+namespace Ui {
+class TScanForm;
+}
 
 // The scanned page in the preview: centred, scaled down proportionally to fit, never enlarged.
 class ScanPicture : public QWidget {
@@ -32,7 +36,12 @@ class TScanForm : public QDialog {
 
 public:
     explicit TScanForm(QWidget *parent = nullptr);
+    ~TScanForm() override;
 
+private:
+    std::unique_ptr<Ui::TScanForm> ui;
+
+public:
     ScanPicture *Image = nullptr;
     QPushButton *btnOk = nullptr;
     QPushButton *btnCancel = nullptr;
