@@ -21,6 +21,7 @@ public:
         return buttons == widgets::MsgButtons::Ok ? widgets::MsgResult::Ok : widgets::MsgResult::No;
     }
     bool inputQuery(const QString &, const QString &, QString &) override { return false; }
+    bool itemQuery(const QString &, const QString &, const QStringList &, int &) override { return false; }
     QStringList openFiles(const QString &, const QString &, const QString &, bool) override { return {}; }
     QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
     int runModal(QDialog *) override { return 0; }
