@@ -35,8 +35,9 @@ const QString MoreOffices = QStringLiteral(
 struct Window {
     explicit Window(const QString &user = QStringLiteral("novak"), const QStringList &arguments = {},
                     const QString &ini = QStringLiteral("[Zaznamy]\nZmena=1\nKontrolnyKod=1\n[Prilohy]\nAdresar=Databaza\n"),
-                    const QString &sql = QString())
+                    const QString &sql = QString(), const QString &engine = QStringLiteral("SQLite"))
     {
+        f.setEngine(engine);
         f.createDatabase(sql);
         f.writeIni(ini);
         dm = &f.create(user);
@@ -142,40 +143,53 @@ private slots:
 
     void officeList_data()
     {
+        QTest::addColumn<QString>("engine");
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("rights");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("offices");
         QTest::addColumn<bool>("settings");
         const QString none;
-        QTest::newRow("no rows: every office") << "hruska" << none << QStringList{} << "N A B C E F K" << false;
-        QTest::newRow("rows of his own") << "novak" << none << QStringList{} << "A B" << false;
-        QTest::newRow("a row with right 0 hides the office") << "kovacova" << none << QStringList{} << "A" << false;
+        QTest::newRow("no rows: every office") << "SQLite" << "hruska" << none << QStringList{} << "N A B C E F K" << false;
+        QTest::newRow("rows of his own") << "SQLite" << "novak" << none << QStringList{} << "A B" << false;
+        QTest::newRow("a row with right 0 hides the office") << "SQLite" << "kovacova" << none << QStringList{} << "A" << false;
         QTest::newRow("only right 0: no office")
-            << "nula" << "INSERT INTO RUzivatelia VALUES (1, 'nula', 0, '');INSERT INTO RUzivatelia VALUES (2, 'nula', 0, '');"
+            << "SQLite" << "nula" << "INSERT INTO RUzivatelia VALUES (1, 'nula', 0, '');INSERT INTO RUzivatelia VALUES (2, 'nula', 0, '');"
             << QStringList{} << "" << false;
         QTest::newRow("a grant with an empty name counts for everybody")
-            << "nula" << "INSERT INTO RUzivatelia VALUES (1, 'nula', 0, '');INSERT INTO RUzivatelia VALUES (5, '', 1, '');"
+            << "SQLite" << "nula" << "INSERT INTO RUzivatelia VALUES (1, 'nula', 0, '');INSERT INTO RUzivatelia VALUES (5, '', 1, '');"
             << QStringList{} << "E" << false;
         QTest::newRow("an apostrophe in the name stays a text")
-            << "o'brien" << "INSERT INTO RUzivatelia VALUES (3, 'o''brien', 2, '');" << QStringList{} << "C" << false;
-        QTest::newRow("-r13") << "hruska" << none << QStringList{"-r13"} << "A C" << false;
-        QTest::newRow("-r12x") << "hruska" << none << QStringList{"-r12x"} << "A B" << false;
-        QTest::newRow("-r alone") << "hruska" << none << QStringList{"-r"} << "N A B C E F K" << false;
-        QTest::newRow("-r10: offices 1 and 0, never 10") << "hruska" << none << QStringList{"-r10"} << "N A" << false;
-        QTest::newRow("-r5 -a") << "novak" << none << QStringList{"-r5", "-a"} << "A B C E F K" << true;
-        QTest::newRow("-a -r5") << "novak" << none << QStringList{"-a", "-r5"} << "E" << true;
-        QTest::newRow("-r5 -a -r6") << "novak" << none << QStringList{"-r5", "-a", "-r6"} << "E F" << true;
-        QTest::newRow("-A does nothing") << "novak" << none << QStringList{"-A"} << "A B" << false;
+            << "SQLite" << "o'brien" << "INSERT INTO RUzivatelia VALUES (3, 'o''brien', 2, '');" << QStringList{} << "C" << false;
+        QTest::newRow("-r13") << "SQLite" << "hruska" << none << QStringList{"-r13"} << "A C" << false;
+        QTest::newRow("-r12x") << "SQLite" << "hruska" << none << QStringList{"-r12x"} << "A B" << false;
+        QTest::newRow("-r alone") << "SQLite" << "hruska" << none << QStringList{"-r"} << "N A B C E F K" << false;
+        QTest::newRow("-r10: offices 1 and 0, never 10") << "SQLite" << "hruska" << none << QStringList{"-r10"} << "N A" << false;
+        QTest::newRow("-r5 -a") << "SQLite" << "novak" << none << QStringList{"-r5", "-a"} << "A B C E F K" << true;
+        QTest::newRow("-a -r5") << "SQLite" << "novak" << none << QStringList{"-a", "-r5"} << "E" << true;
+        QTest::newRow("-r5 -a -r6") << "SQLite" << "novak" << none << QStringList{"-r5", "-a", "-r6"} << "E F" << true;
+        QTest::newRow("-A does nothing") << "SQLite" << "novak" << none << QStringList{"-A"} << "A B" << false;
+        // The statement's user names on the server engine too.
+        for (const QString &engine : testEngines()) {
+            if (engine == QLatin1String("SQLite"))
+                continue;
+            QTest::newRow(qPrintable(engine + QStringLiteral(": rows of his own"))) << engine << "novak" << none << QStringList{}
+                                                                                     << "A B" << false;
+            QTest::newRow(qPrintable(engine + QStringLiteral(": an apostrophe in the name")))
+                << engine << "o'brien" << "INSERT INTO RUzivatelia VALUES (3, 'o''brien', 2, '');" << QStringList{} << "C" << false;
+            QTest::newRow(qPrintable(engine + QStringLiteral(": -r5 -a"))) << engine << "novak" << none
+                                                                            << QStringList{"-r5", "-a"} << "A B C E F K" << true;
+        }
     }
     void officeList()
     {
+        QFETCH(QString, engine);
         QFETCH(QString, user);
         QFETCH(QString, rights);
         QFETCH(QStringList, arguments);
         QFETCH(QString, offices);
         QFETCH(bool, settings);
-        Window w(user, arguments, QStringLiteral("[Zaznamy]\nZmena=1\n"), MoreOffices + rights);
+        Window w(user, arguments, QStringLiteral("[Zaznamy]\nZmena=1\n"), MoreOffices + rights, engine);
         QCOMPARE(w.officeSigns().join(QLatin1Char(' ')), offices);
         QCOMPARE(w.ui().mnuNastavenia->isVisible(), settings);
         // The first office is current and its journal of today is open.
@@ -568,16 +582,24 @@ private slots:
         QCOMPARE(w.count(QStringLiteral("select count(*) from Kolvar")), 0);
     }
 
+    void takenNumberIsReplacedByTheNextFree_data()
+    {
+        QTest::addColumn<QString>("engine");
+        for (const QString &engine : testEngines())
+            QTest::newRow(qPrintable(engine)) << engine;
+    }
     void takenNumberIsReplacedByTheNextFree()
     {
-        Window w;
+        QFETCH(QString, engine);
+        Window w(QStringLiteral("novak"), {}, QStringLiteral("[Zaznamy]\nZmena=1\nKontrolnyKod=1\n"), QString(), engine);
         auto other = w.f.connect();
         // Another workstation stores a record with the same number between numbering and storing.
         auto newRecord = w.journal().OnNewRecord;
         w.journal().OnNewRecord = [&](db::Query &q) {
             newRecord(q);
             other->execute(QStringLiteral("INSERT INTO Kolvar (c_podatelne, c_posty, id_posty, d_posty, odosielatel) "
-                                          "VALUES (1, 240001, 'A-240001-', 2460375.5, 'iná stanica')"));
+                                          "VALUES (1, 240001, 'A-240001-', %1, 'iná stanica')")
+                               .arg(w.dm->SQLDate(QDate(2024, 3, 5))));
             other->SQLTransaction().CommitRetaining();
         };
         w.queueConfirm();

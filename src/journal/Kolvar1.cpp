@@ -408,7 +408,10 @@ bool TKolvar1Form::reserveNumber()
             m_dm.RenumberNewRecord();
         }
     } catch (...) {
+        // A rule refused the row: it is given up, not left half-made in the list.
         q.OnUpdateError = reportError;
+        if (q.State() != db::DatasetState::Browse)
+            q.Cancel();
         throw;
     }
     q.OnUpdateError = reportError;
