@@ -1,6 +1,7 @@
 // Opening the journal query fetches every row. This compares Query::Open on 100,000 rows of a
 // 32-column journal with the sqlite3 shell exporting the same rows as CSV, in time and memory.
 // Targets: time at most 1.5x the export, resident memory growth at most 1.5x the CSV size.
+#include "JournalRows.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 
@@ -35,26 +36,6 @@ long residentKb()
     return parts.size() > 1 ? parts[1].toLong() * 4 : 0;
 }
 
-void fill(db::Connection &c, int rows)
-{
-    c.execute(QStringLiteral("BEGIN"));
-    const QString insert = QStringLiteral(
-        "INSERT INTO Kolvar VALUES (?, ?, ?, julianday('2024-01-01') + ?, 'novak', 'D', '', 'A1-05', "
-        "?, 'Útvar správy registratúry', ?, julianday('2024-01-01') + ?, ?, 'POŠTOU', 1, 0, '', 0, '', 0, "
-        "?, '', '', NULL, '', NULL, '', '', 0, 0, julianday('2024-01-01 10:11:12.500') + ?, "
-        "'3f786850e387550fdab836ed7e6dc881de23001b')");
-    for (int i = 0; i < rows; ++i) {
-        const int office = 1 + i % 2;
-        const int number = 240000 + i / 2 + 1;
-        c.execute(insert, {office, number, QStringLiteral("%1-%2-").arg(office == 1 ? "A" : "B").arg(number, 6, 10, QLatin1Char('0')),
-                           i % 300, QStringLiteral("Mestský úrad Bratislava, odbor %1").arg(i % 97),
-                           QStringLiteral("Žiadosť o vydanie stanoviska k projektu číslo %1").arg(i), i % 300,
-                           QStringLiteral("REF-%1/2024").arg(i), QStringLiteral("Poznámka k záznamu %1").arg(i % 13),
-                           i % 300});
-    }
-    c.execute(QStringLiteral("COMMIT"));
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -70,7 +51,7 @@ int main(int argc, char **argv)
         c.Open();
         c.SQLTransaction().Commit();
         c.executeScript(QString::fromUtf8(CreateJournal));
-        fill(c, rows);
+        fillJournal(c, rows);
         c.Close();
     }
 

@@ -10,8 +10,10 @@ PACKAGES=(
   libsimpleini-dev
   unixodbc-dev unixodbc
   libsane-dev libsane1 sane-utils
+  fonts-liberation poppler-utils
   xvfb xauth
-  xdotool
+  qt6-translations-l10n
+  dpkg-dev desktop-file-utils xdotool
 )
 if [[ "${KOLVAR_WITH_SERVER:-0}" == 1 ]]; then
   PACKAGES+=(mariadb-server odbc-mariadb)

@@ -201,7 +201,8 @@ private slots:
         DataModuleFixture f;
         f.createDatabase();
         TDMR &dm = f.create();
-        dm.Driver = driver;
+        // The dialect is chosen from the driver when the module connects; set as that would.
+        dm.DBR.Dialect = db::SqlDialect::fromDriver(driver);
         QCOMPARE(dm.LimitSQL(sql, 20), limited);
     }
 
@@ -214,8 +215,8 @@ private slots:
         QCOMPARE(dm.SQLDateText(QStringLiteral("5.3.2024")), QStringLiteral("julianday('2024-03-05')"));
         QVERIFY_THROWS_EXCEPTION(EConvertError, dm.SQLDateText(QStringLiteral("31.2.2024")));
         QVERIFY_THROWS_EXCEPTION(EConvertError, dm.SQLDateText(QStringLiteral("  .  .20  ")));
-        dm.DBR.Close();
-        dm.DBR.ConnectorType = QStringLiteral("ODBC");
+        // A server engine (the dialect is chosen from the driver when the module connects).
+        dm.DBR.Dialect = db::SqlDialect::fromDriver(QStringLiteral("MySQL"));
         QCOMPARE(dm.SQLDate(QDate(2024, 1, 31)), QStringLiteral("'2024-01-31'"));
     }
 

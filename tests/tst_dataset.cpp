@@ -34,14 +34,6 @@ INSERT INTO Spis VALUES ('B-240007-', 'Sťažnosť', NULL, 1);
 DELETE FROM Zapisy;
 )";
 
-QVariant scalar(db::Connection &c, const QString &sql)
-{
-    Query q(&c);
-    q.setSQLText(sql);
-    q.Open();
-    return q.Fields(0).Value();
-}
-
 QStringList writes(db::Connection &c)
 {
     Query q(&c);

@@ -3,6 +3,7 @@
 #include "TestDatabase.h"
 
 #include "TestFiles.h"
+#include "WidgetHelpers.h"
 #include "controls/xCtrls2.h"
 #include "db/DataSource.h"
 #include "db/Query.h"
@@ -22,33 +23,12 @@ using widgets::MsgIcon;
 using widgets::MsgResult;
 using Kind = widgets::ScriptedDialogService::CallKind;
 
+using testing::captions;
+using testing::editCaption;
+
 namespace {
 
 const QString Record = QStringLiteral("A-240001-");
-
-QStringList captions(const QListWidget &view)
-{
-    QStringList texts;
-    for (int i = 0; i < view.count(); ++i)
-        texts << view.item(i)->text();
-    return texts;
-}
-
-bool editCaption(QListWidget &view, int row, const QString &text)
-{
-    QListWidgetItem *item = view.item(row);
-    view.clearSelection();
-    view.setCurrentItem(item);
-    view.editItem(item);
-    auto *editor = view.viewport()->findChild<QLineEdit *>();
-    if (!editor)
-        return false;
-    editor->setText(text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return true;
-}
 
 class View : public TDBFileListView {
 public:

@@ -1,4 +1,5 @@
 // Data-aware widgets: the grid, the bound edit, combo box, text and the masked date edit.
+#include "TestMain.h"
 #include "TestDatabase.h"
 
 #include "db/DatasetModel.h"
@@ -934,5 +935,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDBWidgets)
+KOLVAR_TEST_MAIN(TestDBWidgets)
 #include "tst_dbwidgets.moc"

@@ -1,3 +1,5 @@
+#include "TestMain.h"
+#include "WidgetHelpers.h"
 #include "app/KolvarApplication.h"
 #include "util/Errors.h"
 #include "widgets/DialogService.h"
@@ -126,6 +128,7 @@ private slots:
     void escapedErrorIsShownAndNextEventRuns();
     void throwingClickHandlerLeavesButtonUsable();
     void throwingTimerDoesNotStopLaterTimers();
+    void windowDrivenByNameShowsItsErrorWhileTheStateIsKept();
     void missingDisplayMessage_data();
     void missingDisplayMessage();
     void programWithoutDisplayPrintsOneLineAndExits2();
@@ -730,6 +733,49 @@ void TestDialogService::throwingClickHandlerLeavesButtonUsable()
     QCOMPARE(dialogs.calls()[0].icon, MsgIcon::Error);
 }
 
+// The shared test helpers drive a window as a clerk would; a handler's error reaches the box,
+// and the state can be looked at while the box is up.
+void TestDialogService::windowDrivenByNameShowsItsErrorWhileTheStateIsKept()
+{
+    ScriptedDialogService dialogs;
+    DialogServiceScope scope(&dialogs);
+    dialogs.queueMessage(MsgResult::Ok);
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *name = new QLineEdit(&window);
+    name->setObjectName(QStringLiteral("edMeno"));
+    auto *ok = new QPushButton(QStringLiteral("OK"), &window);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    auto *hidden = new QPushButton(QStringLiteral("Skrytý"), &window);
+    hidden->setObjectName(QStringLiteral("btnSkryty"));
+    layout->addWidget(name);
+    layout->addWidget(ok);
+    layout->addWidget(hidden);
+    hidden->hide();
+    connect(ok, &QPushButton::clicked, &window, [name] {
+        throw EKolvarError(QStringLiteral("Meno \"%1\" už existuje.").arg(name->text()));
+    });
+    QString textWhileShown;
+    dialogs.whileShown = [&](const ScriptedDialogService::Call &call) {
+        QCOMPARE(call.kind, Kind::Message);
+        textWhileShown = name->text();
+    };
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QVERIFY(testing::typeInto(&window, QStringLiteral("edMeno"), QStringLiteral("Novák")));
+    QVERIFY(testing::clickButton(&window, QStringLiteral("btnOK")));
+    QVERIFY(!testing::clickButton(&window, QStringLiteral("btnSkryty")));
+    QVERIFY(!testing::typeInto(&window, QStringLiteral("edNic"), QStringLiteral("x")));
+
+    QCOMPARE(textWhileShown, QStringLiteral("Novák"));
+    QCOMPARE(dialogs.calls().size(), 1);
+    QCOMPARE(dialogs.calls()[0].text, QStringLiteral("Meno \"Novák\" už existuje."));
+    QCOMPARE(dialogs.calls()[0].title, QStringLiteral("Kolvar"));
+    QVERIFY2(dialogs.scriptProblems().isEmpty(), qPrintable(dialogs.scriptProblems()));
+}
+
 void TestDialogService::throwingTimerDoesNotStopLaterTimers()
 {
     ScriptedDialogService dialogs;
@@ -838,12 +884,6 @@ void TestDialogService::programWithoutDisplayPrintsOneLineAndExits2()
     QVERIFY2(err.contains(QStringLiteral("xvfb-run -a ")), qPrintable(err));
 }
 
-int main(int argc, char **argv)
-{
-    KolvarApplication app(argc, argv);
-    TestDialogService test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+KOLVAR_TEST_MAIN(TestDialogService)
 
 #include "tst_dialogservice.moc"

@@ -193,6 +193,78 @@ private slots:
         QCOMPARE(q.FieldByName(QStringLiteral("bajty")).AsString().toUpper(), QString::fromLatin1(text.toUtf8().toHex().toUpper()));
     }
 
+    // MariaDB takes a backslash in a literal as an escape: a name ending its literal early must
+    // not widen the offices offered.
+    void officesOfferedToAnyName_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("user");
+        const QStringList names = {QStringLiteral("\\') or 1=1) -- "), QStringLiteral("a\\'; DELETE FROM RUzivatelia; #"),
+                                   QStringLiteral("o'brien\\"), QStringLiteral("\\\\'")};
+        for (const QString &e : testEngines()) {
+            for (const QString &n : names)
+                QTest::newRow(qPrintable(e + QStringLiteral(": ") + n)) << e << n;
+        }
+    }
+    void officesOfferedToAnyName()
+    {
+        QFETCH(QString, user);
+        auto f = fixture();
+        {
+            // Bound, so the set-up does not depend on the quoting under test.
+            auto c = f->connect();
+            const QString insert = QStringLiteral("INSERT INTO RUzivatelia (c_podatelne, user_name, opravnenie, utvar) VALUES (?, ?, ?, '')");
+            c->execute(insert, {1, user, 0});
+            c->execute(insert, {2, user, 2});
+            c->SQLTransaction().Commit();
+        }
+        Workstation w(*f, user);
+        const int users = count(*w.dm, QStringLiteral("select count(*) from RUzivatelia"));
+        db::Query q(&w.dm->DBR);
+        q.setSQL(w.dm->offeredOfficesSQL());
+        q.Open();
+        QList<int> offices;
+        for (q.First(); !q.Eof(); q.Next())
+            offices << int(q.FieldByName(QStringLiteral("c_podatelne")).AsInteger());
+        QCOMPARE(offices, QList<int>{2});
+        QCOMPARE(count(*w.dm, QStringLiteral("select count(*) from RUzivatelia")), users);
+    }
+
+    // A typed text matches itself only, wildcards and quotes included.
+    void likePatternsMatchTheTypedText_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("prefixMatches");
+        QTest::addColumn<int>("containsMatches");
+        const struct {
+            const char *typed;
+            int prefix, contains;
+        } cases[] = {{"50%", 1, 1}, {"a_c", 1, 2}, {"O'B", 1, 1}, {"x\\y", 1, 1}, {"[ab]", 0, 1}, {"!", 0, 1}, {"", 6, 6}};
+        for (const QString &e : testEngines()) {
+            for (const auto &c : cases)
+                QTest::newRow(qPrintable(e + QStringLiteral(": ") + QString::fromUtf8(c.typed)))
+                    << e << QString::fromUtf8(c.typed) << c.prefix << c.contains;
+        }
+    }
+    void likePatternsMatchTheTypedText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, prefixMatches);
+        QFETCH(int, containsMatches);
+        auto f = fixture();
+        Workstation w(*f);
+        for (const char *sender : {"50% zľava", "500 zľava", "a_c s.r.o.", "abc a_c", "O'Brien", "x\\y[ab]!"}) {
+            w.dm->QKolvar.Append();
+            w.field("odosielatel").setAsString(QString::fromUtf8(sender));
+            w.dm->QKolvar.Post();
+        }
+        const db::SqlDialect &d = w.dm->Dialect();
+        const QString base = QStringLiteral("select count(*) from Kolvar where ");
+        QCOMPARE(count(*w.dm, base + d.likePrefix(QStringLiteral("odosielatel"), typed)), prefixMatches);
+        QCOMPARE(count(*w.dm, base + d.likeContains(QStringLiteral("odosielatel"), typed)), containsMatches);
+    }
+
     void boundTextCarriesNoTrailingNul_data() { engineRows(); }
     void boundTextCarriesNoTrailingNul()
     {
@@ -241,6 +313,50 @@ private slots:
         dm.QKolvarPrilohy.Post();
         QVERIFY(dm.QKolvarPrilohy.ApplyUpdates());
         QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarPrilohy where poznamka='podpísaná'")), 1);
+    }
+
+    // The window learns whether its record reached the database; the refusal is shown after
+    // the rollback and the commit, so another workstation is not held up by the open box.
+    void postTellsWhetherTheRecordWasWritten_data() { engineRows(); }
+    void postTellsWhetherTheRecordWasWritten()
+    {
+        auto f = fixture();
+        Workstation w(*f);
+        TDMR &dm = *w.dm;
+        auto other = f->connect();
+        dm.QKolvar.Append();
+        const QString id = w.field("id_posty").AsString();
+        other->execute(QStringLiteral("INSERT INTO Kolvar (c_podatelne, c_posty, id_posty) VALUES (1, ?, ?)"),
+                       {w.field("c_posty").AsInteger(), id});
+        other->SQLTransaction().Commit();
+        w.field("komu_pridel").setAsString(QStringLiteral("Ekonomický odbor"));
+
+        bool otherWrote = false;
+        f->dialogs.whileShown = [&](const widgets::ScriptedDialogService::Call &) {
+            other->execute(QStringLiteral("UPDATE Kolvar SET vec='druhá stanica' WHERE id_posty=?"), {id});
+            other->SQLTransaction().Commit();
+            otherWrote = true;
+        };
+        f->dialogs.queueMessage(MsgResult::Ok);
+        const TPostOutcome refused = dm.PostZaznam();
+        f->dialogs.whileShown = nullptr;
+        QVERIFY(otherWrote);
+        QVERIFY(!refused.written);
+        QVERIFY(refused.duplicate);
+        QVERIFY(!refused.reason.isEmpty());
+        QCOMPARE(f->dialogs.calls().size(), 1);
+        QCOMPARE(dm.QKolvar.ChangeCount(), 1);
+        QCOMPARE(dm.QKolvarZmeny.ChangeCount(), 1);
+
+        dm.RenumberNewRecord();
+        QCOMPARE(dm.QKolvar.ChangeCount(), 0);
+        dm.QKolvar.Edit();
+        w.field("vec").setAsString(QStringLiteral("Žiadosť"));
+        const TPostOutcome written = dm.PostZaznam();
+        QVERIFY(written.written);
+        QVERIFY(!written.duplicate);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from Kolvar where vec='Žiadosť'")), 1);
+        QVERIFY2(f->dialogs.scriptProblems().isEmpty(), qPrintable(f->dialogs.scriptProblems()));
     }
 
     void duplicateMessages_data()

@@ -1,6 +1,7 @@
 // The file list: unique copies into the attachments folder, open/save/delete/rename of the
 // selected file, the popup menu, keys, drops and names that must stay inside the folder.
 #include "TestFiles.h"
+#include "WidgetHelpers.h"
 #include "controls/xCtrls2.h"
 #include "util/Errors.h"
 #include "widgets/ScriptedDialogService.h"
@@ -20,6 +21,9 @@ using widgets::MsgButtons;
 using widgets::MsgIcon;
 using Kind = widgets::ScriptedDialogService::CallKind;
 
+using testing::captions;
+using testing::editCaption;
+
 namespace {
 
 QStringList storedNames(const TFileListView &view)
@@ -30,38 +34,12 @@ QStringList storedNames(const TFileListView &view)
     return names;
 }
 
-QStringList captions(const QListWidget &view)
-{
-    QStringList texts;
-    for (int i = 0; i < view.count(); ++i)
-        texts << view.item(i)->text();
-    return texts;
-}
-
 QStringList menuEntries(const QMenu *menu)
 {
     QStringList entries;
     for (const QAction *a : menu->actions())
         entries << a->objectName() + QLatin1Char('=') + (a->isSeparator() ? QStringLiteral("-") : a->text());
     return entries;
-}
-
-// Types a new caption into the in-place editor and presses Enter; false when no editor opened.
-bool editCaption(QListWidget &view, int row, const QString &text)
-{
-    QListWidgetItem *item = view.item(row);
-    view.clearSelection();
-    view.setCurrentItem(item);
-    view.editItem(item);
-    auto *editor = view.viewport()->findChild<QLineEdit *>();
-    if (!editor)
-        return false;
-    editor->setText(text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The delegate commits through a queued call.
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return true;
 }
 
 // A file manager proposes a move when the user just drags within one disk.

@@ -14,14 +14,6 @@ namespace {
 
 const QDateTime Noon2024(QDate(2024, 3, 5), QTime(12, 0));
 
-QVariant scalar(db::Connection &c, const QString &sql)
-{
-    db::Query q(&c);
-    q.setSQLText(sql);
-    q.Open();
-    return q.Fields(0).Value();
-}
-
 // A data module on a fresh demo database, at a fixed moment, in office 1 (sign A).
 struct Records {
     explicit Records(const QString &ini = QStringLiteral("[Zaznamy]\nZmena=2\nKontrolnyKod=1\n"), const QString &sql = QString())

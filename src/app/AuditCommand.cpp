@@ -1,7 +1,7 @@
 #include "app/AuditCommand.h"
 
 #include "data/JournalAudit.h"
-#include "util/Errors.h"
+#include "util/ErrorText.h"
 #include "widgets/DialogService.h"
 
 #include <cstring>
@@ -76,10 +76,8 @@ int run(const QStringList &arguments, const TDMRSetup &setup, QTextStream &out, 
                    .arg(result.findings.size())
             << Qt::endl;
         return result.findings.empty() ? 0 : 1;
-    } catch (const EKolvarError &e) {
-        err << "Kontrolu denníka sa nepodarilo vykonať: " << e.message() << Qt::endl;
-    } catch (const std::exception &e) {
-        err << "Kontrolu denníka sa nepodarilo vykonať: " << QString::fromUtf8(e.what()) << Qt::endl;
+    } catch (...) {
+        err << "Kontrolu denníka sa nepodarilo vykonať: " << util::currentErrorText() << Qt::endl;
     }
     return 2;
 }

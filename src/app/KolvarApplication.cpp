@@ -1,10 +1,12 @@
 #include "app/KolvarApplication.h"
 
-#include "platform/FormatSettings.h"
-#include "util/Errors.h"
+#include "util/ErrorText.h"
 #include "widgets/DialogService.h"
 
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QScopedValueRollback>
+#include <QTranslator>
 #include <QtDebug>
 
 namespace {
@@ -27,16 +29,52 @@ bool needsDisplayServer(const QString &platforms)
     return true;
 }
 
+// Qt 6 asks for the standard button texts in the context "QPlatformTheme", which the catalogues of
+// some languages (Slovak among them) still have only under their older context "QDialogButtonBox".
+class QtCatalogue final : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char *context, const char *source, const char *disambiguation, int n) const override
+    {
+        QString text = QTranslator::translate(context, source, disambiguation, n);
+        if (text.isEmpty() && qstrcmp(context, "QPlatformTheme") == 0)
+            text = QTranslator::translate("QDialogButtonBox", source, disambiguation, n);
+        return text;
+    }
+};
+
 }  // namespace
 
 KolvarApplication::KolvarApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Kolvar"));
     setApplicationDisplayName(QStringLiteral("Kolvar"));
+    // The locale formats are read by the data module, where its set-up says.
 
-    platform::FormatSettings formats = platform::FormatSettings::fromLocale(QLocale::system());
-    formats.repairDateSeparator();
-    platform::FormatSettings::setCurrent(formats);
+    installQtTranslations(QLocale::system());
+    setWindowIcon(applicationIcon());
+}
+
+bool KolvarApplication::installQtTranslations(const QLocale &locale, const QString &folder)
+{
+    auto *translator = new QtCatalogue(this);
+    const QString dir = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), dir)) {
+        delete translator;
+        return false;
+    }
+    installTranslator(translator);
+    return true;
+}
+
+QIcon KolvarApplication::applicationIcon()
+{
+    // The icons live in the static core library: make sure its resources are linked in.
+    Q_INIT_RESOURCE(kolvar);
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/kolvar-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 bool KolvarApplication::notify(QObject *receiver, QEvent *event)
@@ -49,38 +87,20 @@ bool KolvarApplication::notify(QObject *receiver, QEvent *event)
     }
 }
 
-QString KolvarApplication::exceptionMessage(std::exception_ptr error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const EKolvarError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("Neznáma chyba");
-}
-
 void KolvarApplication::showException(std::exception_ptr error)
 {
-    const QString text = exceptionMessage(error);
+    const QString text = util::errorText(error);
     if (g_showingError) {
         qCritical().noquote() << "Kolvar: error while the error box was open:" << text;
         return;
     }
-    g_showingError = true;
+    const QScopedValueRollback showing(g_showingError, true);
     // This runs inside notify(): nothing may leave it, not even a failing dialog.
     try {
-        QString title = QGuiApplication::applicationDisplayName();
-        if (title.isEmpty())
-            title = QStringLiteral("Kolvar");
-        widgets::DialogService::instance().messageBox(title, text, widgets::MsgIcon::Error, widgets::MsgButtons::Ok);
+        widgets::showError(text);
     } catch (...) {
         qCritical().noquote() << "Kolvar: the error box could not be shown:" << text;
     }
-    g_showingError = false;
 }
 
 QString KolvarApplication::missingDisplayMessage(int argc, char **argv)

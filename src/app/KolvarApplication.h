@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
+#include <QLocale>
 #include <QString>
 #include <exception>
 
-// The application object: names the program, reads the locale formats once, and turns every
+// The application object: names the program and turns every
 // exception that escapes an event handler into the standard error box, so the window stays usable.
 class KolvarApplication : public QApplication {
     Q_OBJECT
@@ -14,11 +16,16 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
-    // The standard error box (title = application name, error icon, OK) through the dialog
-    // service; for code that catches errors itself, e.g. during start-up.
+    // The error box for an error that escaped a handler (widgets::showError), and only one at
+    // a time: an error raised while the box is open goes to the log.
     static void showException(std::exception_ptr error);
-    // The text the error box shows for an error.
-    static QString exceptionMessage(std::exception_ptr error);
+
+    // Qt's own texts (standard buttons, file, print and preview dialogs) in the language of the
+    // locale, from Qt's catalogues in folder (Qt's translations folder when empty). Our own texts
+    // are Slovak already; without a catalogue for the language Qt keeps its English. False then.
+    bool installQtTranslations(const QLocale &locale, const QString &folder = QString());
+    // The program's icon in every size it is drawn at.
+    static QIcon applicationIcon();
 
     // Checked before the application object exists. The single line to print when Qt would
     // start on xcb without any X or Wayland display (argv may pick the platform with

@@ -4,7 +4,9 @@
 #include "db/Query.h"
 #include "platform/Shell.h"
 #include "util/DateUtil.h"
+#include "util/ErrorText.h"
 #include "util/Errors.h"
+#include "util/FilePaths.h"
 #include "widgets/DialogService.h"
 
 #include <QAction>
@@ -32,41 +34,9 @@ public:
     TFileItem file;
 };
 
-// Names are split at the separators of both systems: a name written on one must never be
-// taken as a folder path on the other.
-bool isSeparator(QChar c)
-{
-    return c == QLatin1Char('/') || c == QLatin1Char('\\');
-}
-
-int lastSeparator(const QString &path)
-{
-    for (int i = int(path.size()) - 1; i >= 0; --i) {
-        if (isSeparator(path.at(i)))
-            return i;
-    }
-    return -1;
-}
-
-// With its trailing separator; empty when there is none.
-QString folderPart(const QString &path)
-{
-    return path.left(lastSeparator(path) + 1);
-}
-
-// Empty for "." and "..", which name folders.
-QString fileNamePart(const QString &path)
-{
-    const QString name = path.mid(lastSeparator(path) + 1);
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
-        return QString();
-    return name;
-}
-
-bool isPlainName(const QString &name)
-{
-    return !name.isEmpty() && fileNamePart(name) == name;
-}
+using util::fileNamePart;
+using util::folderPart;
+using util::isPlainName;
 
 bool isPlainFolder(const QString &name)
 {
@@ -84,7 +54,7 @@ QString safeRelativePath(const QString &stored)
     QStringList parts;
     QString part;
     for (QChar c : stored) {
-        if (isSeparator(c)) {
+        if (util::isPathSeparator(c)) {
             parts << part;
             part.clear();
         } else {
@@ -103,7 +73,7 @@ QString safeRelativePath(const QString &stored)
 
 QString withTrailingSeparator(const QString &dir)
 {
-    if (dir.isEmpty() || isSeparator(dir.back()))
+    if (dir.isEmpty() || util::isPathSeparator(dir.back()))
         return dir;
     return dir + QDir::separator();
 }
@@ -341,7 +311,7 @@ bool TFileListView::addFileCopy(const QString &FileName, QString *copiedTo)
     if (copiedTo)
         copiedTo->clear();
     QString name;
-    if (lastSeparator(FileName) < 0) {
+    if (util::lastPathSeparator(FileName) < 0) {
         // A bare name is taken as already in place.
         name = fileNamePart(FileName);
         if (name.isEmpty())
@@ -554,12 +524,8 @@ void TFileListView::commitData(QWidget *editor)
     try {
         applyEditedCaption(editor, item);
         return;
-    } catch (const EKolvarError &e) {
-        error = e.message();
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
     } catch (...) {
-        error = QStringLiteral("Neznáma chyba");
+        error = util::currentErrorText();
     }
     // Qt's item view cannot take an exception, so a refused rename ends here. The editor goes
     // before the box: it would keep showing the refused name, and losing its focus to the box

@@ -1,6 +1,5 @@
 #include "data/KolvarDM.h"
 
-#include "db/SqlParams.h"
 #include "platform/SystemInfo.h"
 #include "util/Errors.h"
 #include "util/IniFile.h"
@@ -115,6 +114,7 @@ void TDMR::DataModuleCreate()
     Driver = ini.readString(QStringLiteral("Konfiguracia"), QStringLiteral("Driver"), QStringLiteral("SQLite"));
     const QString databaza = ini.readString(QStringLiteral("Konfiguracia"), QStringLiteral("Databaza"), defaultDatabase);
     DBR.LoginPrompt = ini.readBool(QStringLiteral("Konfiguracia"), QStringLiteral("Prihlasenie"), false);
+    DBR.Dialect = db::SqlDialect::fromDriver(Driver);
 
     // 6. The connection by driver; an unknown driver leaves it unconfigured, so opening fails.
     if (Driver == QLatin1String("SQLite")) {
@@ -144,10 +144,9 @@ void TDMR::DataModuleCreate()
     // 8. Open the connection; without it the rest of the set-up is skipped.
     try {
         DBR.Open();
-    } catch (const EKolvarError &e) {
+    } catch (const EKolvarError &) {
         ConnectionFailed = true;
-        widgets::DialogService::instance().messageBox(QStringLiteral("Kolvar"), e.message(), widgets::MsgIcon::Error,
-                                                      widgets::MsgButtons::Ok);
+        widgets::showCurrentError();
         return;
     }
 
@@ -224,10 +223,7 @@ int TDMR::QueryInt(const QString &sql)
 
 QString TDMR::SQLDate(const QDate &date) const
 {
-    const QString iso = date.toString(QStringLiteral("yyyy-MM-dd"));
-    if (DBR.ConnectorType == QLatin1String("SQLite3"))
-        return QStringLiteral("julianday('%1')").arg(iso);
-    return QStringLiteral("'%1'").arg(iso);
+    return Dialect().date(date);
 }
 
 QString TDMR::SQLDateText(const QString &text) const
@@ -240,48 +236,7 @@ QString TDMR::SQLDateText(const QString &text) const
 
 QString TDMR::LimitSQL(const QString &sql, int count) const
 {
-    if (Driver == QLatin1String("MSAccess") || Driver == QLatin1String("MSSQL")) {
-        const QString top = QStringLiteral("TOP %1 ").arg(count);
-        const int at = sql.left(16).compare(QLatin1String("select distinct "), Qt::CaseInsensitive) == 0 ? 16 : 7;
-        return sql.left(at) + top + sql.mid(at);
-    }
-    if (Driver == QLatin1String("Firebird"))
-        return sql + QStringLiteral(" ROWS %1").arg(count);
-    return sql + QStringLiteral(" LIMIT %1").arg(count);
-}
-
-namespace {
-const QString AtomicWrite = QStringLiteral("kolvar_zapis");
-}
-
-void TDMR::beginAtomicWrite()
-{
-    if (Driver == QLatin1String("MSAccess"))
-        return;
-    if (Driver == QLatin1String("MSSQL"))
-        DBR.execute(QStringLiteral("SAVE TRANSACTION ") + AtomicWrite);
-    else
-        DBR.execute(QStringLiteral("SAVEPOINT ") + AtomicWrite);
-}
-
-void TDMR::rollbackAtomicWrite()
-{
-    if (Driver == QLatin1String("MSAccess")) {
-        SQLTransaction.RollbackRetaining();
-        return;
-    }
-    if (Driver == QLatin1String("MSSQL")) {
-        DBR.execute(QStringLiteral("ROLLBACK TRANSACTION ") + AtomicWrite);
-        return;
-    }
-    DBR.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + AtomicWrite);
-    DBR.execute(QStringLiteral("RELEASE SAVEPOINT ") + AtomicWrite);
-}
-
-void TDMR::releaseAtomicWrite()
-{
-    if (Driver != QLatin1String("MSAccess") && Driver != QLatin1String("MSSQL"))
-        DBR.execute(QStringLiteral("RELEASE SAVEPOINT ") + AtomicWrite);
+    return Dialect().limit(sql, count);
 }
 
 bool TDMR::MsgBox(const QString &text, const QString &caption, int kind)
@@ -373,8 +328,8 @@ QString TDMR::UtvarUzivatela()
 
 QStringList TDMR::offeredOfficesSQL() const
 {
-    // The log-on name goes into the text with its apostrophes doubled, so it stays a literal.
-    const QString name = db::quotedSqlText(Uzivatel.Meno);
+    // The log-on name goes into the text as the engine's literal, so it stays a literal.
+    const QString name = Dialect().quoteText(Uzivatel.Meno);
     return {QStringLiteral("SELECT *"), QStringLiteral("FROM RPodatelne"),
             QStringLiteral("WHERE c_podatelne in (select c_podatelne from RUzivatelia where user_name in ('',%1) and "
                            "opravnenie>0) or (select count(*) from RUzivatelia where user_name=%1)=0 ")

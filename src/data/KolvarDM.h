@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/AtomicWrite.h"
 #include "db/Connection.h"
 #include "db/DataSource.h"
 #include "db/Query.h"
@@ -33,6 +34,18 @@ struct TOpravnenie {
     bool read = false;
     bool write = false;
     bool operator==(const TOpravnenie &) const = default;
+};
+
+// What became of posting the journal's current record (TDMR::PostZaznam).
+struct TPostOutcome {
+    // The record, its change-log and its attachment rows are in the database. When false,
+    // none of them is, the record stays pending in QKolvar and the refusal has been shown.
+    bool written = true;
+    // Refused because another workstation took the record's number: RenumberNewRecord gives
+    // it the next free one and posts it again.
+    bool duplicate = false;
+    // Refused: the database's message.
+    QString reason;
 };
 
 // The data module: the one connection and transaction, every query and data source,
@@ -97,6 +110,9 @@ public:
     // Raises EConvertError for a text that is not a date in the locale's short format.
     QString SQLDateText(const QString &text) const;
     QString LimitSQL(const QString &sql, int count) const;
+    // The SQL forms of the configured driver: literals, LIKE patterns, row limits, savepoints,
+    // duplicate keys. Chosen from Driver when the module is created.
+    const db::SqlDialect &Dialect() const { return DBR.Dialect; }
     // kind 0 information, 1 error, 2 warning with Yes/No, other warning; true when answered Yes.
     bool MsgBox(const QString &text, const QString &caption, int kind);
     QString ZnakPodatelne(qint16 cPodatelne);
@@ -115,6 +131,9 @@ public:
     bool CanEditZaznam();
     bool IsCurrentZaznam();
     void DeleteZaznam();
+    // Posts QKolvar's current row (as QKolvar.Post() does, with every rule; a rule that
+    // refuses raises as there) and tells whether it reached the database.
+    TPostOutcome PostZaznam();
     bool ApplyIfActive(db::Query &dataSet);
     // A new record refused because another workstation took its number in the meantime: gives it
     // the next free number (its waiting attachment rows follow) and posts it again.
@@ -156,22 +175,7 @@ public:
     void QRSpisyUpdateError(db::Query &, const EDatabaseError &error, db::UpdateKind);
 
 private:
-    // A row the database refused, kept until the locks are given back.
-    struct RefusedRow {
-        db::Query *query;
-        EDatabaseError error;
-        db::UpdateKind kind;
-        std::function<void(db::Query &, const EDatabaseError &, db::UpdateKind)> handler;
-    };
     QString recordIdentity(qint16 cPodatelne, int cPosty);
-    bool writeCapturing(db::Query &dataSet, std::optional<RefusedRow> &refused);
-    // Shows a refused row through its query's handler, or raises it when there is none.
-    void reportRefused(const RefusedRow &refused);
-    // A savepoint in the dialect of the driver (SQL Server names it differently; MS Access has none,
-    // so there the whole open transaction is rolled back).
-    void beginAtomicWrite();
-    void rollbackAtomicWrite();
-    void releaseAtomicWrite();
     void UnlockAfterOpen(db::Query &);
     // Looks up the current user's row of the current office in QRUzivatelia.
     bool locateUserRow();
@@ -185,6 +189,8 @@ private:
     void dropUnwrittenLogRows(const QString &idPosty);
 
     TDMRSetup m_setup;
+    // The outcome of the record's last atomic write, for PostZaznam.
+    std::optional<db::WriteOutcome> m_lastRecordWrite;
 };
 
 // The single instance, set while one exists.
@@ -192,8 +198,3 @@ extern TDMR *DMR;
 
 QString GetSQL(const db::Query &query);
 void SetSQL(db::Query &query, const QString &text);
-
-// Whether the database refused a row for a duplicate key. sqliteCode is the SQLite extended
-// code the caller expects (2067 unique index, 1555 primary key); the server engines use one
-// code for both kinds.
-bool isDuplicateKey(const EDatabaseError &error, int sqliteCode);

@@ -1,7 +1,6 @@
 // Rules of registry records and dossiers, run inside the datasets' events.
 #include "data/KolvarDM.h"
 
-#include "db/SqlParams.h"
 #include "platform/FormatSettings.h"
 #include "util/DateUtil.h"
 #include "util/Errors.h"
@@ -40,18 +39,6 @@ bool isEmptyValue(const QVariant &v)
 }
 
 }  // namespace
-
-bool isDuplicateKey(const EDatabaseError &error, int sqliteCode)
-{
-    switch (error.nativeCode()) {
-    case 1062:  // MySQL, MariaDB
-    case 2627:  // SQL Server: primary key or unique constraint
-    case 2601:  // SQL Server: unique index
-        return true;
-    default:
-        return error.nativeCode() == sqliteCode;
-    }
-}
 
 int TDMR::NextCPosty(qint16 cPodatelne)
 {
@@ -224,39 +211,13 @@ bool TDMR::isExistingRecord() const
     return QKolvar.State() == db::DatasetState::Edit && QKolvar.UpdateStatus() != db::Query::RowUpdateStatus::Inserted;
 }
 
-bool TDMR::writeCapturing(db::Query &dataSet, std::optional<RefusedRow> &refused)
-{
-    // A refused row is kept, not reported, so the caller can give back its locks first.
-    auto handler = std::move(dataSet.OnUpdateError);
-    dataSet.OnUpdateError = [&](db::Query &q, const EDatabaseError &e, db::UpdateKind kind) {
-        refused = RefusedRow{&q, e, kind, handler};
-    };
-    bool written = false;
-    try {
-        written = dataSet.WriteUpdates();
-    } catch (...) {
-        dataSet.OnUpdateError = std::move(handler);
-        throw;
-    }
-    dataSet.OnUpdateError = std::move(handler);
-    return written;
-}
-
-void TDMR::reportRefused(const RefusedRow &refused)
-{
-    if (refused.handler)
-        refused.handler(*refused.query, refused.error, refused.kind);
-    else
-        throw refused.error;
-}
-
 bool TDMR::ApplyIfActive(db::Query &dataSet)
 {
     if (!dataSet.Active())
         return true;
-    std::optional<RefusedRow> refused;
+    std::optional<db::UpdateRefusal> refused;
     try {
-        writeCapturing(dataSet, refused);
+        refused = dataSet.TryWriteUpdates();
     } catch (...) {
         dataSet.ConfirmUpdates();
         throw;
@@ -265,43 +226,30 @@ bool TDMR::ApplyIfActive(db::Query &dataSet)
     dataSet.ConfirmUpdates();
     if (!refused)
         return true;
+    // Reported once the locks are given back.
     Unlock();
-    reportRefused(*refused);
+    dataSet.ReportUpdateError(*refused);
     return false;
 }
 
 void TDMR::QKolvarApplyUpdates(db::Query &)
 {
     // The change log, the attachments and the record reach the database together or not at all.
-    db::Query *const queries[] = {&QKolvarZmeny, &QKolvarPrilohy, &QKolvar};
-    auto undo = [&] {
-        for (db::Query *q : queries)
-            q->ForgetWrites();
-        rollbackAtomicWrite();
-    };
-    beginAtomicWrite();
-    std::optional<RefusedRow> refused;
-    try {
-        for (db::Query *q : queries) {
-            if (q->Active() && !writeCapturing(*q, refused))
-                break;
-        }
-    } catch (...) {
-        undo();
-        throw;
+    m_lastRecordWrite = db::writeAtomically(DBR, {&QKolvarZmeny, &QKolvarPrilohy, &QKolvar});
+}
+
+TPostOutcome TDMR::PostZaznam()
+{
+    m_lastRecordWrite.reset();
+    QKolvar.Post();
+    TPostOutcome outcome;
+    if (m_lastRecordWrite && m_lastRecordWrite->refusal) {
+        const EDatabaseError &error = m_lastRecordWrite->refusal->error;
+        outcome.written = false;
+        outcome.duplicate = Dialect().isDuplicateKey(error, db::SqlDialect::KeyKind::Unique);
+        outcome.reason = error.message();
     }
-    if (refused) {
-        undo();
-        Unlock();
-        reportRefused(*refused);
-        return;
-    }
-    releaseAtomicWrite();
-    Unlock();
-    for (db::Query *q : queries) {
-        if (q->Active())
-            q->ConfirmUpdates();
-    }
+    return outcome;
 }
 
 void TDMR::QKolvarBeforeCancel(db::Query &q)
@@ -313,7 +261,7 @@ void TDMR::QKolvarBeforeCancel(db::Query &q)
 
 void TDMR::QKolvarUpdateError(db::Query &, const EDatabaseError &error, db::UpdateKind)
 {
-    if (isDuplicateKey(error, 2067))
+    if (Dialect().isDuplicateKey(error, db::SqlDialect::KeyKind::Unique))
         MsgBox(QStringLiteral("Registratúrny záznam s rovnakým číslom už existuje!"), QStringLiteral("Duplicitný registratúrny záznam"), 1);
     else
         MsgBox(error.message(), QStringLiteral("Chyba pri zápise registratúrneho záznamu"), 1);
@@ -414,7 +362,7 @@ void TDMR::QRSpisyApplyUpdates(db::Query &)
 
 void TDMR::QRSpisyUpdateError(db::Query &, const EDatabaseError &error, db::UpdateKind)
 {
-    if (isDuplicateKey(error, 1555))
+    if (Dialect().isDuplicateKey(error, db::SqlDialect::KeyKind::PrimaryKey))
         MsgBox(QStringLiteral("Spis s rovnakým číslom už existuje!"), QStringLiteral("Duplicitný spis"), 1);
     else
         MsgBox(error.message(), QStringLiteral("Chyba pri zápise spisu"), 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/SqlDialect.h"
 #include "db/RowStore.h"
 #include "db/Types.h"
 
@@ -75,6 +76,8 @@ public:
     bool LoginPrompt = false;
     // SQLite only: create the file when missing (the program itself never does; set-up tools do).
     bool CreateIfMissing = false;
+    // The SQL forms of the engine behind the connection; the data module sets it from its driver.
+    SqlDialect Dialect;
 
     Transaction &SQLTransaction() { return m_transaction; }
 

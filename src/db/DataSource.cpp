@@ -39,12 +39,12 @@ bool DataLink::Edit()
     Query *q = dataSet();
     if (!q || !q->Active() || ReadOnly)
         return false;
-    if (q->State() == DatasetState::Edit || q->State() == DatasetState::Insert)
+    if (q->IsEditing())
         return true;
     if (!m_source->AutoEdit || !m_source->Enabled)
         return false;
     q->Edit();
-    return q->State() == DatasetState::Edit || q->State() == DatasetState::Insert;
+    return q->IsEditing();
 }
 
 void DataLink::DataSetScrolled(int)

@@ -2,31 +2,12 @@
 
 #include "db/Field.h"
 #include "db/Query.h"
-#include "util/Errors.h"
+#include "util/ErrorText.h"
 
+#include <QScopedValueRollback>
 #include <algorithm>
 
 namespace db {
-
-namespace {
-
-bool isEditing(const Query *q)
-{
-    return q && (q->State() == DatasetState::Edit || q->State() == DatasetState::Insert);
-}
-
-class Counter {
-public:
-    explicit Counter(int &n) : m_n(n) { ++m_n; }
-    ~Counter() { --m_n; }
-    Counter(const Counter &) = delete;
-    Counter &operator=(const Counter &) = delete;
-
-private:
-    int &m_n;
-};
-
-}  // namespace
 
 // Not a visual link: the model must see every structural change even while controls are
 // disabled, or its row count would drift from the dataset. It ignores moves meanwhile itself.
@@ -216,7 +197,7 @@ Field *DatasetModel::editableField(const QModelIndex &index) const
         return nullptr;
     const DataSource *source = dataSource();
     // Without AutoEdit only the row already being edited takes input.
-    if (!source->AutoEdit && !(isEditing(dataSet()) && index.row() == dataSet()->currentRow()))
+    if (!source->AutoEdit && !((dataSet() && dataSet()->IsEditing()) && index.row() == dataSet()->currentRow()))
         return nullptr;
     return f;
 }
@@ -253,15 +234,7 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
             m_flushError = std::current_exception();
             return false;
         }
-        try {
-            throw;
-        } catch (const EKolvarError &e) {
-            emit editFailed(e.message());
-        } catch (const std::exception &e) {
-            emit editFailed(QString::fromUtf8(e.what()));
-        } catch (...) {
-            emit editFailed(QStringLiteral("Neznáma chyba"));
-        }
+        emit editFailed(util::currentErrorText());
     }
     return false;
 }
@@ -282,7 +255,7 @@ bool DatasetModel::applyEdit(int row, Field &field, const QVariant &value, int r
     }
     if (sameValue(wanted, field.Value()))
         return true;
-    if (!isEditing(&q) && !m_link->Edit())
+    if (!q.IsEditing() && !m_link->Edit())
         return false;
     field.setValue(wanted);
     return true;
@@ -313,11 +286,9 @@ bool DatasetModel::beginEdit(int row)
                 return false;
             q->GotoBookmark(target);
         }
-        return isEditing(q) || m_link->Edit();
-    } catch (const EKolvarError &e) {
-        emit editFailed(e.message());
-    } catch (const std::exception &e) {
-        emit editFailed(QString::fromUtf8(e.what()));
+        return q->IsEditing() || m_link->Edit();
+    } catch (...) {
+        emit editFailed(util::currentErrorText());
     }
     return false;
 }
@@ -326,7 +297,7 @@ void DatasetModel::onActiveChanged()
 {
     if (m_destroying)
         return;
-    Counter c(m_notifying);
+    const QScopedValueRollback notifying(m_notifying, m_notifying + 1);
     resetFromDataSet();
 }
 
@@ -334,7 +305,7 @@ void DatasetModel::onDataSetChanged()
 {
     if (m_destroying)
         return;
-    Counter c(m_notifying);
+    const QScopedValueRollback notifying(m_notifying, m_notifying + 1);
     resetFromDataSet();
 }
 
@@ -353,7 +324,7 @@ void DatasetModel::onScrolled()
 {
     if (m_destroying || dataSet()->ControlsDisabled())
         return;
-    Counter c(m_notifying);
+    const QScopedValueRollback notifying(m_notifying, m_notifying + 1);
     emit currentRowChanged(currentRow());
 }
 
@@ -361,7 +332,7 @@ void DatasetModel::onRecordChanged(Field *field)
 {
     if (m_destroying || dataSet()->ControlsDisabled())
         return;
-    Counter c(m_notifying);
+    const QScopedValueRollback notifying(m_notifying, m_notifying + 1);
     const int row = currentRow();
     if (row < 0)
         return;
@@ -380,7 +351,7 @@ void DatasetModel::onStateChanged()
 {
     if (m_destroying || dataSet()->ControlsDisabled())
         return;
-    Counter c(m_notifying);
+    const QScopedValueRollback notifying(m_notifying, m_notifying + 1);
     currentRowDataChanged();
     // Cancelling a new row moves the current row without a scroll notification.
     emit currentRowChanged(currentRow());
@@ -397,7 +368,7 @@ void DatasetModel::onRowsAboutToBeInserted(int first, int count)
 {
     if (m_destroying || count <= 0)
         return;
-    Counter c(m_notifying);
+    const QScopedValueRollback notifying(m_notifying, m_notifying + 1);
     first = std::clamp(first, 0, m_rowCount);
     beginInsertRows(QModelIndex(), first, first + count - 1);
     m_pendingCount = count;
@@ -407,7 +378,7 @@ void DatasetModel::onRowsInserted()
 {
     if (m_destroying || m_pendingCount <= 0)
         return;
-    Counter c(m_notifying);
+    const QScopedValueRollback notifying(m_notifying, m_notifying + 1);
     m_rowCount += m_pendingCount;
     m_pendingCount = 0;
     endInsertRows();
@@ -417,7 +388,7 @@ void DatasetModel::onRowsAboutToBeRemoved(int first, int count)
 {
     if (m_destroying || count <= 0)
         return;
-    Counter c(m_notifying);
+    const QScopedValueRollback notifying(m_notifying, m_notifying + 1);
     if (first < 0 || first + count > m_rowCount) {
         // Rows the model never showed: start over once they are gone.
         m_resetAfterRemove = true;
@@ -431,7 +402,7 @@ void DatasetModel::onRowsRemoved()
 {
     if (m_destroying)
         return;
-    Counter c(m_notifying);
+    const QScopedValueRollback notifying(m_notifying, m_notifying + 1);
     if (m_resetAfterRemove) {
         m_resetAfterRemove = false;
         resetFromDataSet();

@@ -578,8 +578,8 @@ private:
     bool autoNumbered(const QString &table, const QString &column)
     {
         const QStringList extra = textColumn(QStringLiteral("SELECT extra FROM information_schema.columns WHERE "
-                                                            "table_schema=DATABASE() AND table_name=? AND column_name='%1'")
-                                                 .arg(QString(column).replace(QLatin1Char('\''), QStringLiteral("''"))),
+                                                            "table_schema=DATABASE() AND table_name=? AND column_name=%1")
+                                                 .arg(SqlDialect(SqlDialect::Engine::MySQL).quoteText(column)),
                                              table);
         if (!extra.isEmpty())
             return extra.first().contains(QLatin1String("auto_increment"), Qt::CaseInsensitive);

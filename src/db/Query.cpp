@@ -165,7 +165,7 @@ void Query::Close()
         return;
     if (BeforeClose)
         BeforeClose(*this);
-    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
+    if (IsEditing())
         Cancel();
     m_state = DatasetState::Inactive;
     clearData();
@@ -404,7 +404,7 @@ QVariant Query::currentValue(int fieldIndex) const
 {
     if (!Active() || fieldIndex < 0 || fieldIndex >= FieldCount())
         return QVariant();
-    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
+    if (IsEditing())
         return m_buffer[std::size_t(fieldIndex)];
     if (m_cur < 0 || m_cur >= RecordCount())
         return QVariant();
@@ -415,9 +415,18 @@ QVariant Query::valueAt(int row, int fieldIndex) const
 {
     if (!Active() || row < 0 || row >= RecordCount() || fieldIndex < 0 || fieldIndex >= FieldCount())
         return QVariant();
-    if (row == m_cur && (m_state == DatasetState::Edit || m_state == DatasetState::Insert))
+    if (row == m_cur && IsEditing())
         return m_buffer[std::size_t(fieldIndex)];
     return cellValue(m_rows[std::size_t(rowIndex(row))].cur, fieldIndex, m_kinds[std::size_t(fieldIndex)]);
+}
+
+PackedRow Query::storedRow(int row) const
+{
+    if (!Active() || row < 0 || row >= RecordCount())
+        return PackedRow{};
+    if (row == m_cur && (m_state == DatasetState::Edit || m_state == DatasetState::Insert))
+        return PackedRow{};
+    return m_rows[std::size_t(rowIndex(row))].cur;
 }
 
 QVariant Query::oldValue(int fieldIndex) const
@@ -436,7 +445,7 @@ QVariant Query::postedValue(int fieldIndex) const
 
 void Query::setCurrentValue(Field &field, const QVariant &canonical)
 {
-    if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
+    if (!IsEditing())
         throw EDatabaseError(notInEditMode());
     if (field.ReadOnly)
         throw EDatabaseError(QStringLiteral("Pole \"%1\" nie je možné meniť").arg(field.FieldName()));
@@ -516,7 +525,7 @@ void Query::Insert()
 void Query::Edit()
 {
     checkActive();
-    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
+    if (IsEditing())
         return;
     if (RecordCount() == 0) {
         Append();
@@ -543,7 +552,7 @@ void Query::storeBuffer(Row &row)
 void Query::Post()
 {
     checkActive();
-    if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
+    if (!IsEditing())
         return;
     notify(DataEvent::UpdateRecord);
     if (BeforePost)
@@ -573,7 +582,7 @@ void Query::Post()
 void Query::Cancel()
 {
     checkActive();
-    if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
+    if (!IsEditing())
         return;
     if (BeforeCancel)
         BeforeCancel(*this);
@@ -653,7 +662,7 @@ Query::Row Query::removeVisibleRow(int pos)
 
 void Query::CheckBrowseMode()
 {
-    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert) {
+    if (IsEditing()) {
         notify(DataEvent::UpdateRecord);
         if (m_modified)
             Post();
@@ -811,6 +820,15 @@ void Query::applyOne(const PendingUpdate &update)
 
 bool Query::WriteUpdates()
 {
+    const std::optional<UpdateRefusal> refusal = TryWriteUpdates();
+    if (!refusal)
+        return true;
+    ReportUpdateError(*refusal);
+    return false;
+}
+
+std::optional<UpdateRefusal> Query::TryWriteUpdates()
+{
     checkActive();
     CheckBrowseMode();
     m_written = 0;
@@ -820,14 +838,18 @@ bool Query::WriteUpdates()
         try {
             applyOne(update);
         } catch (const EDatabaseError &e) {
-            if (!OnUpdateError)
-                throw;
-            OnUpdateError(*this, e, update.kind);
-            return false;
+            return UpdateRefusal{this, e, update.kind};
         }
         ++m_written;
     }
-    return true;
+    return std::nullopt;
+}
+
+void Query::ReportUpdateError(const UpdateRefusal &refusal)
+{
+    if (!OnUpdateError)
+        throw refusal.error;
+    OnUpdateError(*this, refusal.error, refusal.kind);
 }
 
 void Query::ConfirmUpdates()
@@ -894,7 +916,7 @@ Query::RowUpdateStatus Query::UpdateStatus() const
 void Query::CancelUpdates()
 {
     checkActive();
-    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
+    if (IsEditing())
         Cancel();
     if (m_pending.empty())
         return;

@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -34,6 +35,15 @@ public:
 private:
     QString m_name;
     QVariant m_value;
+};
+
+class Query;
+
+// A pending row the database refused: the query, the engine's error, what was being written.
+struct UpdateRefusal {
+    Query *query = nullptr;
+    EDatabaseError error;
+    UpdateKind kind = UpdateKind::Insert;
 };
 
 struct LocateOptions {
@@ -80,6 +90,8 @@ public:
     // changes wait to be written.
     void Refresh();
     DatasetState State() const { return m_state; }
+    // The current row is in edit or insert state.
+    bool IsEditing() const { return m_state == DatasetState::Edit || m_state == DatasetState::Insert; }
 
     int FieldCount() const { return int(m_fields.size()); }
     Field &Fields(int index) const { return *m_fields.at(std::size_t(index)); }
@@ -130,6 +142,11 @@ public:
     // after the caller's commit ConfirmUpdates marks the written ones as done, after its
     // rollback ForgetWrites leaves them pending to be written again.
     bool WriteUpdates();
+    // Writes like WriteUpdates but hands a refused row back instead of reporting it; empty when
+    // every pending row was written.
+    std::optional<UpdateRefusal> TryWriteUpdates();
+    // Reports a refusal through OnUpdateError, or raises its error when there is none.
+    void ReportUpdateError(const UpdateRefusal &refusal);
     void ConfirmUpdates();
     void ForgetWrites()
     {
@@ -154,6 +171,10 @@ public:
 
     // Value of a field on visible row `row` (0-based) without moving the current row.
     QVariant valueAt(int row, int fieldIndex) const;
+    // The cells of visible row `row` as stored, for readers that walk many rows (the export);
+    // null while that row is being edited, whose values only valueAt knows.
+    PackedRow storedRow(int row) const;
+    FieldKind fieldKind(int fieldIndex) const { return m_kinds[std::size_t(fieldIndex)]; }
     // Which visible row is current (0-based), -1 when none.
     int currentRow() const { return m_cur; }
     // Identity of a visible row, for bookmarks.

@@ -209,6 +209,13 @@ CellRef cellAt(const PackedRow &row, int column)
     return readCell(p);
 }
 
+CellRef CellReader::next()
+{
+    if (!m_p || m_p >= m_end)
+        return CellRef{};
+    return readCell(m_p);
+}
+
 QVariant cellToValue(const CellRef &c, FieldKind kind)
 {
     switch (c.tag) {

@@ -66,6 +66,17 @@ struct CellRef {
 
 CellRef cellAt(const PackedRow &row, int column);
 
+// Reads the cells of a row one after the other (a null cell past the row's end).
+class CellReader {
+public:
+    explicit CellReader(const PackedRow &row) : m_p(row.data), m_end(row.data + row.size) {}
+    CellRef next();
+
+private:
+    const std::uint8_t *m_p;
+    const std::uint8_t *m_end;
+};
+
 // Two canonical values are the same; a missing value equals only a missing one.
 bool sameValue(const QVariant &a, const QVariant &b);
 // The value is a whole number of any integer type (or a boolean).

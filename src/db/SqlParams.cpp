@@ -193,11 +193,4 @@ QStringList splitSqlScript(const QString &script)
     return statements;
 }
 
-QString quotedSqlText(const QString &text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + out + QLatin1Char('\'');
-}
-
 }  // namespace db

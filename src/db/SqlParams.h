@@ -24,7 +24,4 @@ QString firstTableName(const QString &sql);
 // The statements of a script, split at ";" outside quotes and comments; comments removed.
 QStringList splitSqlScript(const QString &script);
 
-// A text as an SQL literal: in apostrophes, inner apostrophes doubled.
-QString quotedSqlText(const QString &text);
-
 }  // namespace db

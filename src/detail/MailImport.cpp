@@ -4,11 +4,11 @@
 #include "detail/InvoiceRecognition.h"
 #include "util/Base64.h"
 #include "util/Errors.h"
+#include "util/FilePaths.h"
 #include "widgets/DialogService.h"
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <array>
@@ -354,17 +354,7 @@ private:
 
 bool hasEmlExtension(const QString &path)
 {
-    const qsizetype separator = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot > separator && QStringView(path).sliced(dot) == QLatin1String(".eml");
-}
-
-void showError(const QString &text)
-{
-    QString title = QGuiApplication::applicationDisplayName();
-    if (title.isEmpty())
-        title = QStringLiteral("Kolvar");
-    widgets::DialogService::instance().messageBox(title, text, widgets::MsgIcon::Error, widgets::MsgButtons::Ok);
+    return util::fileNamePart(path).endsWith(QLatin1String(".eml"));
 }
 
 // Written without following anything that might already be there: the folder is new and
@@ -556,10 +546,8 @@ MailMessage readMailMessageFile(const QString &path)
 
 QString safeAttachmentName(const QString &fileName)
 {
-    const qsizetype separator =
-        std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
-    const QString name = fileName.sliced(separator + 1);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    const QString name = util::fileNamePart(fileName);
+    if (name.isEmpty())
         return QString();
     for (const QChar c : name)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
@@ -593,7 +581,7 @@ bool ImportMessage(const QString &path, db::Query &record, const AttachmentSink 
         invoice::applyInvoiceRecognition(record, message.subject, message.bodyText, markChanged);
         record.FieldByName(QStringLiteral("poznamka")).setAsString(message.subject);
     } catch (const EKolvarError &e) {
-        showError(e.message());
+        widgets::showError(e.message());
         return false;
     }
     return true;

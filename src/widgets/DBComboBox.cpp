@@ -1,7 +1,7 @@
 #include "widgets/DBComboBox.h"
 
 #include "db/Field.h"
-#include "util/Errors.h"
+#include "widgets/DialogService.h"
 
 #include <QCollator>
 #include <QFocusEvent>
@@ -15,20 +15,6 @@
 
 namespace widgets {
 
-namespace {
-
-class UpperCaseValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
-
-}  // namespace
-
 DBComboBox::DBComboBox(QWidget *parent) : QComboBox(parent)
 {
     m_link.readText = [this] { return currentText(); };
@@ -41,23 +27,6 @@ DBComboBox::DBComboBox(QWidget *parent) : QComboBox(parent)
             m_textBeforeInsert = currentText();
     });
     connect(model(), &QAbstractItemModel::rowsInserted, this, &DBComboBox::itemsInserted);
-}
-
-DBComboBox::~DBComboBox()
-{
-    m_link.showText = nullptr;
-    m_link.activeChanged = nullptr;
-    m_link.setDataSource(nullptr);
-}
-
-void DBComboBox::setDataSource(db::DataSource *source)
-{
-    m_link.setDataSource(source);
-}
-
-void DBComboBox::setDataField(const QString &fieldName)
-{
-    m_link.setFieldName(fieldName);
 }
 
 void DBComboBox::setComboStyle(ComboStyle style)
@@ -209,10 +178,8 @@ void DBComboBox::showPopup()
         const QString text = currentText();
         try {
             OnDropDown(*this);
-        } catch (const EKolvarError &e) {
-            showEditError(e.message());
-        } catch (const std::exception &e) {
-            showEditError(QString::fromUtf8(e.what()));
+        } catch (...) {
+            showCurrentError();
         }
         // Refilling the items must not take away what the user typed.
         if (isEditable()) {

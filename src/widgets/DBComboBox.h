@@ -1,6 +1,7 @@
 #pragma once
 
-#include "widgets/DBEdit.h"
+#include "widgets/CharCase.h"
+#include "widgets/FieldDataLink.h"
 
 #include <QComboBox>
 #include <functional>
@@ -12,20 +13,13 @@ namespace widgets {
 // from the items. The edit text survives changes of the item list, so OnDropDown can refill the
 // items from what was typed.
 // The number of rows shown when dropped down is QComboBox::maxVisibleItems.
-class DBComboBox : public QComboBox {
+class DBComboBox : public QComboBox, public BoundField {
     Q_OBJECT
 
 public:
     enum class ComboStyle { DropDown, DropDownList };
 
     explicit DBComboBox(QWidget *parent = nullptr);
-    ~DBComboBox() override;
-
-    void setDataSource(db::DataSource *source);
-    db::DataSource *dataSource() const { return m_link.dataSource(); }
-    void setDataField(const QString &fieldName);
-    QString dataField() const { return m_link.fieldName(); }
-    db::Field *field() const { return m_link.field(); }
 
     ComboStyle comboStyle() const { return m_style; }
     void setComboStyle(ComboStyle style);
@@ -43,11 +37,6 @@ public:
 
     // Called just before the list drops down, so a handler can fill the items.
     std::function<void(DBComboBox &)> OnDropDown;
-
-    // Writes a pending change to the field; false when the field refused it.
-    bool updateRecord() { return m_link.updateRecord(); }
-    void reset() { m_link.reset(); }
-    bool isFieldModified() const { return m_link.isModified(); }
 
     void showPopup() override;
 
@@ -67,7 +56,6 @@ private:
     void sortItems();
     void applyCharCase();
 
-    FieldDataLink m_link;
     ComboStyle m_style = ComboStyle::DropDown;
     CharCase m_charCase = CharCase::Normal;
     bool m_sorted = false;

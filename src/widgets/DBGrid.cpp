@@ -20,11 +20,6 @@ namespace widgets {
 
 namespace {
 
-bool isEditing(const db::Query *q)
-{
-    return q && (q->State() == db::DatasetState::Edit || q->State() == db::DatasetState::Insert);
-}
-
 // Set on a cell editor once the user changed it; an untouched editor writes nothing.
 const char *const TouchedProperty = "kolvarTouched";
 
@@ -145,7 +140,7 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new db::DatasetMod
     connect(m_model, &db::DatasetModel::currentRowChanged, this, &DBGrid::followDataSet);
     connect(m_model, &db::DatasetModel::editFailed, this, [this](const QString &message) {
         ++m_editErrors;
-        showEditError(message);
+        showError(message);
         followDataSet(m_model->currentRow());
     });
     // The row is about to be posted, by the grid or by anyone else: the open editor's text goes in first.
@@ -269,16 +264,12 @@ void DBGrid::styleCell(const QModelIndex &index, CellStyle &style) const
 
 bool DBGrid::runAction(const std::function<void()> &action)
 {
-    QString message;
     try {
         action();
         return true;
-    } catch (const EKolvarError &e) {
-        message = e.message();
-    } catch (const std::exception &e) {
-        message = QString::fromUtf8(e.what());
+    } catch (...) {
+        showCurrentError();
     }
-    showEditError(message);
     followDataSet(m_model->currentRow());
     return false;
 }
@@ -368,7 +359,7 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
             }
             break;
         case Qt::Key_Escape:
-            if (isEditing(q)) {
+            if (q->IsEditing()) {
                 runAction([q] { q->Cancel(); });
                 event->accept();
                 return;

@@ -1,27 +1,17 @@
 #pragma once
 
-#include "widgets/DBEdit.h"
+#include "widgets/FieldDataLink.h"
 
 #include <QLabel>
 
 namespace widgets {
 
 // Shows a field's text; the user cannot change it. Empty while the dataset is closed.
-class DBText : public QLabel {
+class DBText : public QLabel, public BoundField {
     Q_OBJECT
 
 public:
     explicit DBText(QWidget *parent = nullptr);
-    ~DBText() override;
-
-    void setDataSource(db::DataSource *source);
-    db::DataSource *dataSource() const { return m_link.dataSource(); }
-    void setDataField(const QString &fieldName);
-    QString dataField() const { return m_link.fieldName(); }
-    db::Field *field() const { return m_link.field(); }
-
-private:
-    FieldDataLink m_link;
 };
 
 }  // namespace widgets

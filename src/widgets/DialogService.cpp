@@ -1,5 +1,7 @@
 #include "widgets/DialogService.h"
 
+#include "util/ErrorText.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -154,6 +156,16 @@ int QtDialogService::runModal(QDialog *dialog)
     return dialog->exec();
 }
 
+void showError(const QString &text)
+{
+    DialogService::instance().messageBox(QStringLiteral("Kolvar"), text, MsgIcon::Error, MsgButtons::Ok);
+}
+
+void showError(std::exception_ptr error)
+{
+    showError(util::errorText(error));
+}
+
 DialogServiceScope::DialogServiceScope(DialogService *service) : m_previous(&DialogService::instance())
 {
     DialogService::setInstance(service);
@@ -163,6 +175,21 @@ DialogServiceScope::~DialogServiceScope()
 {
     // Putting back the production object itself is the same as nullptr.
     DialogService::setInstance(m_previous);
+}
+
+}  // namespace widgets
+
+namespace widgets {
+
+QString qtFileFilter(const QString &pipeFilter)
+{
+    const QStringList parts = pipeFilter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns.replace(QLatin1Char(';'), QLatin1Char(' ')));
+    }
+    return filters.join(QStringLiteral(";;"));
 }
 
 }  // namespace widgets

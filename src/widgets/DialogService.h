@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
 
 class QDialog;
 
@@ -52,6 +53,12 @@ public:
     int runModal(QDialog *dialog) override;
 };
 
+// The one error box: title "Kolvar", error icon, OK, through the current dialog service.
+// The exception form shows util::errorText of the error; call showCurrentError() in a catch block.
+void showError(const QString &text);
+void showError(std::exception_ptr error);
+inline void showCurrentError() { showError(std::current_exception()); }
+
 // Installs a service as DialogService::instance() for its lifetime and then puts back
 // whichever service was current before.
 class DialogServiceScope {
@@ -64,5 +71,9 @@ public:
 private:
     DialogService *m_previous;
 };
+
+// A filter written as "Description|*.A;*.B|Description|*.C" in the dialog service's form
+// ("Description (*.A *.B);;Description (*.C)").
+QString qtFileFilter(const QString &pipeFilter);
 
 }  // namespace widgets

@@ -2,10 +2,20 @@
 
 // A fresh SQLite database in a temporary folder, for one test.
 #include "db/Connection.h"
+#include "db/Query.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+
+// The first column of the first row a statement returns.
+inline QVariant scalar(db::Connection &c, const QString &sql)
+{
+    db::Query q(&c);
+    q.setSQLText(sql);
+    q.Open();
+    return q.Fields(0).Value();
+}
 
 class TestDatabase {
 public:

@@ -63,6 +63,12 @@ public:
     // itself, with the queued result, so accepted()/finished() fire as usual.
     int runModal(QDialog *dialog) override;
 
+    // Runs while a dialog is up, before it is answered: a message box, input box or file
+    // dialog as soon as it is asked for, a modal dialog once shown and before its filler. The
+    // call is already recorded. For looking at the program's state while the user would see
+    // the box (what is written, what is locked, which window is active).
+    std::function<void(const Call &)> whileShown;
+
     // Every call in the order it was made.
     const QList<Call> &calls() const { return m_calls; }
     QList<Call> calls(CallKind kind) const;

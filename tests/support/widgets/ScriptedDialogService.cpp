@@ -101,6 +101,8 @@ MsgResult ScriptedDialogService::messageBox(const QString &title, const QString 
         }
     }
     m_calls.append(call);
+    if (whileShown)
+        whileShown(call);
     return result;
 }
 
@@ -117,6 +119,8 @@ bool ScriptedDialogService::inputQuery(const QString &title, const QString &prom
     else
         answer = m_inputs.dequeue();
     m_calls.append(call);
+    if (whileShown)
+        whileShown(call);
     if (!answer)
         return false;
     value = *answer;
@@ -169,6 +173,8 @@ QStringList ScriptedDialogService::openFiles(const QString &title, const QString
         }
     }
     m_calls.append(call);
+    if (whileShown)
+        whileShown(call);
     return files;
 }
 
@@ -185,6 +191,8 @@ QString ScriptedDialogService::saveFile(const QString &title, const QString &pro
     else
         fileName = m_saveFiles.dequeue();
     m_calls.append(call);
+    if (whileShown)
+        whileShown(call);
     return fileName;
 }
 
@@ -209,6 +217,8 @@ int ScriptedDialogService::runModal(QDialog *dialog)
     const QMetaObject::Connection finished
         = QObject::connect(dialog, &QDialog::finished, [&finishedWith](int result) { finishedWith = result; });
     dialog->show();
+    if (whileShown)
+        whileShown(call);
     if (answer && answer->filler)
         answer->filler(dialog);
     if (guard && guard->isVisible()) {

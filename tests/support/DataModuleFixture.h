@@ -2,6 +2,7 @@
 
 // A program folder in a temporary directory with an INI file and a database made from the
 // create script and the demo code tables, and a data module created on it.
+#include "TestDatabase.h"
 #include "TestFiles.h"
 #include "data/KolvarDM.h"
 #include "db/Connection.h"

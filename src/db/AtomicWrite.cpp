@@ -1,0 +1,61 @@
+#include "db/AtomicWrite.h"
+
+#include "db/Connection.h"
+
+namespace db {
+
+namespace {
+
+const QString SavepointName = QStringLiteral("kolvar_zapis");
+
+void rollback(Connection &connection, const std::vector<Query *> &queries)
+{
+    for (Query *q : queries)
+        q->ForgetWrites();
+    const SqlDialect &dialect = connection.Dialect;
+    if (!dialect.hasSavepoints()) {
+        connection.SQLTransaction().RollbackRetaining();
+        return;
+    }
+    for (const QString &sql : dialect.rollbackToSavepoint(SavepointName))
+        connection.execute(sql);
+}
+
+}  // namespace
+
+WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> &queries)
+{
+    const SqlDialect &dialect = connection.Dialect;
+    if (dialect.hasSavepoints())
+        connection.execute(dialect.savepoint(SavepointName));
+    WriteOutcome outcome;
+    try {
+        for (Query *q : queries) {
+            if (!q->Active())
+                continue;
+            outcome.refusal = q->TryWriteUpdates();
+            if (outcome.refusal)
+                break;
+        }
+    } catch (...) {
+        rollback(connection, queries);
+        throw;
+    }
+    if (outcome.refusal) {
+        rollback(connection, queries);
+        connection.SQLTransaction().CommitRetaining();
+        outcome.refusal->query->ReportUpdateError(*outcome.refusal);
+        return outcome;
+    }
+    const QString release = dialect.releaseSavepoint(SavepointName);
+    if (!release.isEmpty())
+        connection.execute(release);
+    connection.SQLTransaction().CommitRetaining();
+    for (Query *q : queries) {
+        if (q->Active())
+            q->ConfirmUpdates();
+    }
+    return outcome;
+}
+
+}  // namespace db

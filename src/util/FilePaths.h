@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Path rules for names that come from outside (stored attachment names, e-mail parts, dropped
+// files). Names are split at the separators of both systems: a name written on one must never
+// be taken as a folder path on the other.
+namespace util {
+
+bool isPathSeparator(QChar c);
+// Index of the last '/' or '\', -1 when there is none.
+qsizetype lastPathSeparator(const QString &path);
+// The folder with its trailing separator; empty when there is none.
+QString folderPart(const QString &path);
+// The name after the last separator; empty for "." and "..", which name folders.
+QString fileNamePart(const QString &path);
+// A name without any folder: not empty, no separator, not "." or "..".
+bool isPlainName(const QString &name);
+
+}  // namespace util
