@@ -1,6 +1,7 @@
 // The main window: the office list and the command-line switches, rights, closing, and the
 // record commands through the detail dialog.
 #include "DataModuleFixture.h"
+#include "TestMain.h"
 
 #include "detail/KolvarD.h"
 #include "journal/Kolvar1.h"
@@ -614,5 +615,5 @@ private:
     QTemporaryDir m_saneConfig;
 };
 
-QTEST_MAIN(TestKolvar1)
+KOLVAR_TEST_MAIN(TestKolvar1)
 #include "tst_kolvar1.moc"

@@ -2,7 +2,6 @@
 
 #include "ui_Kolvar1.h"
 
-#include "app/KolvarApplication.h"
 #include "controls/xCtrls2.h"
 #include "data/KolvarDM.h"
 #include "db/SqlParams.h"
@@ -233,7 +232,7 @@ void TKolvar1Form::showEvent(QShowEvent *event)
     try {
         FormShow();
     } catch (...) {
-        KolvarApplication::showException(std::current_exception());
+        widgets::showCurrentError();
     }
 }
 
@@ -390,23 +389,19 @@ bool TKolvar1Form::completeNewRecord()
 bool TKolvar1Form::reserveNumber()
 {
     db::Query &q = m_dm.QKolvar;
-    bool duplicate = false;
+    // A number taken meanwhile is no error for the user: the record gets the next free one.
     auto reportError = q.OnUpdateError;
     q.OnUpdateError = [&](db::Query &query, const EDatabaseError &error, db::UpdateKind kind) {
-        if (kind == db::UpdateKind::Insert && isDuplicateKey(error, 2067))
-            duplicate = true;
-        else if (reportError)
+        if (kind == db::UpdateKind::Insert && m_dm.Dialect().isDuplicateKey(error, db::SqlDialect::KeyKind::Unique))
+            return;
+        if (reportError)
             reportError(query, error, kind);
-        else
-            throw error;
     };
+    TPostOutcome outcome;
     try {
-        q.Post();
-        // Another workstation took the number meanwhile: the next free one, as often as needed.
-        for (int attempt = 0; duplicate && attempt < 100; ++attempt) {
-            duplicate = false;
-            m_dm.RenumberNewRecord();
-        }
+        outcome = m_dm.PostZaznam();
+        for (int attempt = 0; !outcome.written && outcome.duplicate && attempt < 100; ++attempt)
+            outcome = m_dm.RenumberNewRecord();
     } catch (...) {
         // A rule refused the row: it is given up, not left half-made in the list.
         q.OnUpdateError = reportError;
@@ -415,19 +410,17 @@ bool TKolvar1Form::reserveNumber()
         throw;
     }
     q.OnUpdateError = reportError;
-    if (duplicate && reportError) {
-        // Still taken after all attempts: said like any other duplicate.
-        reportError(q, EDatabaseError(QString(), 2067), db::UpdateKind::Insert);
-    }
-    if (q.UpdatesPending() || q.State() != db::DatasetState::Browse) {
-        // Refused (the reason was shown): nothing half-made stays in the list.
-        if (q.State() != db::DatasetState::Browse)
-            q.Cancel();
-        if (q.UpdatesPending() && q.UpdateStatus() == db::Query::RowUpdateStatus::Inserted)
-            q.Delete();
-        return false;
-    }
-    return true;
+    // Still taken after every attempt: one more, which says so like any refusal.
+    if (!outcome.written && outcome.duplicate)
+        outcome = m_dm.RenumberNewRecord();
+    if (outcome.written)
+        return true;
+    // Refused (the reason was shown): nothing half-made stays in the list.
+    if (q.State() != db::DatasetState::Browse)
+        q.Cancel();
+    if (q.UpdatesPending() && q.UpdateStatus() == db::Query::RowUpdateStatus::Inserted)
+        q.Delete();
+    return false;
 }
 
 bool TKolvar1Form::editRecordInDialog()
