@@ -82,11 +82,8 @@ struct Detail {
         f.setEngine(engine);
         f.createDatabase(OneDepartmentOffice + sql);
         f.writeIni(ini);
-        dm = &f.create();
+        dm = &f.createInOffice(1);
         dm->Now = [this] { return now; };
-        dm->SetPodatelna(1);
-        dm->QRPodatelne.Open();
-        dm->QKolvar.Open();
         form = std::make_unique<TKolvarDForm>(*dm);
     }
     ~Detail()
@@ -702,6 +699,9 @@ void TestKolvarD::ctrlEnter_data()
     QTest::newRow("Ctrl+Alt+Enter") << int(Qt::Key_Return) << int(Qt::ControlModifier | Qt::AltModifier) << true
                                     << false;
     QTest::newRow("no write right") << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << false;
+    QTest::newRow("Enter alone reaches the OK button") << int(Qt::Key_Return) << int(Qt::NoModifier) << true << true;
+    QTest::newRow("Enter alone without the write right") << int(Qt::Key_Return) << int(Qt::NoModifier) << false
+                                                         << false;
 }
 
 void TestKolvarD::ctrlEnter()

@@ -20,11 +20,8 @@ struct Records {
     {
         f.createDatabase(sql);
         f.writeIni(ini);
-        dm = &f.create();
+        dm = &f.createInOffice(1);
         dm->Now = [this] { return now; };
-        dm->SetPodatelna(1);
-        dm->QRPodatelne.Open();
-        dm->QKolvar.Open();
     }
     db::Field &field(const char *name) { return dm->QKolvar.FieldByName(QString::fromLatin1(name)); }
     // Appends and posts a reserved record of the given type, as the journal window's "new" command does.

@@ -48,6 +48,21 @@ public:
     }
 };
 
+// Hands over the queued pages one per scan.
+class PageQueueScanner : public platform::Scanner {
+public:
+    int isAvailable() override { return 1; }
+    int selectImageSource(const SourceChooser &) override { return 1; }
+    int acquire(QImage &page) override
+    {
+        if (pages.isEmpty())
+            return 0;
+        page = pages.takeFirst();
+        return 1;
+    }
+    QList<QImage> pages;
+};
+
 // Answers the preview by clicking one of its buttons, after checking what it shows.
 ScriptedDialogService::ModalFiller clickInPreview(const char *button, QImage *shown = nullptr)
 {
@@ -86,6 +101,7 @@ private slots:
     void initTestCase();
     void init();
     void sanePageBecomesJpegOfItsSize();
+    void secondScanReusesPreviewWithNewPage();
     void backingOutWritesNothing_data();
     void backingOutWritesNothing();
     void failuresShowAnErrorAndWriteNothing_data();
@@ -162,6 +178,35 @@ void TestScan::sanePageBecomesJpegOfItsSize()
     const double difference = meanDifference(written, page);
     QVERIFY2(difference < 8.0, qPrintable(QString::number(difference)));
     QVERIFY(meanDifference(page, QImage(page.size(), QImage::Format_Grayscale8)) > 8.0);
+}
+
+void TestScan::secondScanReusesPreviewWithNewPage()
+{
+    PageQueueScanner scanner;
+    for (const int shade : {40, 220}) {
+        QImage page(QSize(30 + shade / 10, 50), QImage::Format_Grayscale8);
+        page.fill(shade);
+        scanner.pages << page;
+    }
+    const QList<QImage> pages = scanner.pages;
+    platform::ScannerScope scannerScope(&scanner);
+    ScriptedDialogService dialogs;
+    DialogServiceScope scope(&dialogs);
+
+    QImage shown[2];
+    TScanForm *forms[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const QString path = m_dir.filePath(QStringLiteral("scan_twice_%1.jpg").arg(i));
+        dialogs.queueModal(clickInPreview("btnOk", &shown[i]));
+        QVERIFY(ScanToFile(path));
+        forms[i] = ScanForm();
+        QCOMPARE(QImageReader(path).size(), pages[i].size());
+    }
+    QVERIFY2(dialogs.scriptProblems().isEmpty(), qPrintable(dialogs.scriptProblems()));
+    QVERIFY(forms[0]);
+    QCOMPARE(forms[1], forms[0]);
+    QCOMPARE(shown[0], pages[0]);
+    QCOMPARE(shown[1], pages[1]);
 }
 
 void TestScan::backingOutWritesNothing_data()

@@ -195,7 +195,8 @@ void TKolvarDForm::FormCreate()
     connect(ui->BtnZapis, &QPushButton::clicked, this, &TKolvarDForm::accept);
     connect(ui->BtnNezapis, &QPushButton::clicked, this, &TKolvarDForm::reject);
 
-    installEventFilter(new KeyPreview(this, [this](QKeyEvent *e) { return FormKeyDown(e); }));
+    // Installed on the application while the dialog is shown.
+    m_keyPreview = new KeyPreview(this, [this](QKeyEvent *e) { return FormKeyDown(e); });
     adjustSize();
     setFixedSize(size());
 }
@@ -303,12 +304,12 @@ void TKolvarDForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     FormShow();
-    qApp->installEventFilter(findChild<KeyPreview *>());
+    qApp->installEventFilter(m_keyPreview);
 }
 
 void TKolvarDForm::hideEvent(QHideEvent *event)
 {
-    qApp->removeEventFilter(findChild<KeyPreview *>());
+    qApp->removeEventFilter(m_keyPreview);
     QDialog::hideEvent(event);
 }
 
@@ -420,10 +421,7 @@ void TKolvarDForm::showError(const QString &message)
 
 void TKolvarDForm::DBComboZNACKADropDown()
 {
-    db::Field *type = ui->DBComboZNACKA->dataSource() && ui->DBComboZNACKA->dataSource()->DataSet()
-                          ? ui->DBComboZNACKA->dataSource()->DataSet()->FindField(QStringLiteral("typ_posty1"))
-                          : nullptr;
-    FillMarks(type ? type->AsString() : QString());
+    FillMarks(m_dm.QKolvar.FieldByName(QStringLiteral("typ_posty1")).AsString());
 }
 
 void TKolvarDForm::FillMarks(const QString &type)

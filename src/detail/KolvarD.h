@@ -81,5 +81,6 @@ private:
     std::unique_ptr<Ui::TKolvarDForm> ui;
     bool m_written = false;
     bool m_dropTarget = false;
+    QObject *m_keyPreview = nullptr;  // sees key presses before the focused control
     bool m_refusedWrite = false;  // a write of this record was refused while the dialog was open
 };

@@ -42,6 +42,11 @@ QString DialogService::inputBox(const QString &title, const QString &prompt, con
     return value;
 }
 
+bool DialogService::itemQuery(const QString &, const QString &, const QStringList &, int &)
+{
+    return false;
+}
+
 DialogService &DialogService::instance()
 {
     static QtDialogService production;

@@ -25,8 +25,9 @@ public:
     // The answer, or defaultValue when cancelled.
     QString inputBox(const QString &title, const QString &prompt, const QString &defaultValue);
     // Choice of one item from a list; returns false when cancelled. index is the item offered
-    // first on entry and the chosen one on return (unchanged when cancelled).
-    virtual bool itemQuery(const QString &title, const QString &prompt, const QStringList &items, int &index) = 0;
+    // first on entry and the chosen one on return (unchanged when cancelled). A service that
+    // cannot show a list (no user to ask) answers as cancelled.
+    virtual bool itemQuery(const QString &title, const QString &prompt, const QStringList &items, int &index);
     // Open one or more existing files; empty list when cancelled. dir is the starting folder,
     // filter is in Qt's form: "Texty (*.txt);;Všetky súbory (*)".
     virtual QStringList openFiles(const QString &title, const QString &dir, const QString &filter, bool multiSelect) = 0;

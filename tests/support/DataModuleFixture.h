@@ -121,6 +121,16 @@ public:
         return *dm;
     }
 
+    // A data module with an office chosen and the journal open, as the journal window leaves it.
+    TDMR &createInOffice(qint16 office = 1)
+    {
+        create();
+        dm->SetPodatelna(office);
+        dm->QRPodatelne.Open();
+        dm->QKolvar.Open();
+        return *dm;
+    }
+
     void configure(db::Connection &c) const
     {
         if (onServer()) {
