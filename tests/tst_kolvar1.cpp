@@ -6,7 +6,7 @@
 #include "detail/KolvarD.h"
 #include "journal/Kolvar1.h"
 #include "ui_Kolvar1.h"
-#include "widgets/DBComboBox.h"
+#include "widgets/DBEdit.h"
 #include "widgets/DBGrid.h"
 
 #include <QAction>

@@ -416,7 +416,7 @@ void TKolvarDForm::discardRecord()
 
 void TKolvarDForm::showError(const QString &message)
 {
-    widgets::showEditError(message);
+    widgets::showError(message);
 }
 
 void TKolvarDForm::DBComboZNACKADropDown()

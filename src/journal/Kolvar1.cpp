@@ -4,7 +4,6 @@
 
 #include "controls/xCtrls2.h"
 #include "data/KolvarDM.h"
-#include "db/SqlParams.h"
 #include "detail/KolvarD.h"
 #include "platform/Shell.h"
 #include "util/CommaText.h"
@@ -283,7 +282,7 @@ void TKolvar1Form::cbRPodatelneChange()
     SetSQL(m_dm.QRSpisy, QStringList{QStringLiteral("SELECT *"), QStringLiteral("FROM RSpisy"),
                                      QStringLiteral("WHERE c_podatelne=%1 AND kto_zapis=%2 AND d_vybav IS NULL")
                                          .arg(m_dm.Podatelna)
-                                         .arg(db::quotedSqlText(m_dm.Uzivatel.Meno))}
+                                         .arg(m_dm.Dialect().quoteText(m_dm.Uzivatel.Meno))}
                              .join(CRLF));
     m_dm.QRSpisy.Open();
 
