@@ -375,23 +375,22 @@ void TKolvarDForm::accept()
     if (focusWidget() == ui->DBcomboKOMU_PRIDEL)
         DBcomboKOMU_PRIDELExit();
     db::Query &q = m_dm.QKolvar;
+    TPostOutcome outcome;
     try {
-        q.Post();
-    } catch (const EKolvarError &e) {
-        showError(e.message());
-        return;
-    } catch (const std::exception &e) {
-        showError(QString::fromUtf8(e.what()));
+        outcome = m_dm.PostZaznam();
+    } catch (...) {
+        // A rule refused the record: it is still being edited, with every value typed.
+        widgets::showCurrentError();
         return;
     }
-    if (q.UpdateStatus() != db::Query::RowUpdateStatus::Unchanged) {
-        // The database refused the row and its message was shown: the clerk corrects and confirms
+    if (!outcome.written) {
+        // The database refused it and the message was shown: the clerk corrects and confirms
         // again, or cancels.
         m_refusedWrite = true;
         try {
             q.Edit();
-        } catch (const EKolvarError &e) {
-            showError(e.message());
+        } catch (...) {
+            widgets::showCurrentError();
         }
         return;
     }
@@ -412,11 +411,6 @@ void TKolvarDForm::discardRecord()
         if (m_dm.QKolvarZmeny.Active())
             m_dm.QKolvarZmeny.CancelUpdates();
     }
-}
-
-void TKolvarDForm::showError(const QString &message)
-{
-    widgets::showError(message);
 }
 
 void TKolvarDForm::DBComboZNACKADropDown()
@@ -462,8 +456,8 @@ void TKolvarDForm::fillToday(widgets::DBEdit &edit)
         if (m_dm.QKolvar.State() == db::DatasetState::Browse)
             m_dm.QKolvar.Edit();
         edit.field()->setAsDateTime(QDateTime(m_dm.Today(), QTime(0, 0)));
-    } catch (const EKolvarError &e) {
-        showError(e.message());
+    } catch (...) {
+        widgets::showCurrentError();
     }
 }
 
@@ -490,8 +484,8 @@ void TKolvarDForm::DBcomboKOMU_PRIDELExit()
         if (m_dm.QKolvar.State() == db::DatasetState::Browse)
             m_dm.QKolvar.Edit();
         assignee->setAsString(text);
-    } catch (const EKolvarError &e) {
-        showError(e.message());
+    } catch (...) {
+        widgets::showCurrentError();
     }
 }
 
@@ -528,10 +522,10 @@ void TKolvarDForm::mnuPoznamkaClick()
         rows.FieldByName(QStringLiteral("kto_zapis")).setAsString(m_dm.Uzivatel.Meno);
         rows.FieldByName(QStringLiteral("d_zapis")).setAsDateTime(m_dm.Now());
         rows.Post();
-    } catch (const EKolvarError &e) {
+    } catch (...) {
         if (rows.State() != db::DatasetState::Browse)
             rows.Cancel();
-        showError(e.message());
+        widgets::showCurrentError();
     }
 }
 

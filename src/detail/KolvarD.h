@@ -75,7 +75,6 @@ private:
     void importDroppedFiles(const QStringList &paths);
     // Cancel: the record's changes go, with anything a refused write of them left waiting.
     void discardRecord();
-    void showError(const QString &message);
 
     TDMR &m_dm;
     std::unique_ptr<Ui::TKolvarDForm> ui;

@@ -13,12 +13,8 @@ namespace detail {
 // of no type.
 QString marksFilter(const QString &type);
 
-// A LIKE pattern matching text literally as a prefix, with "!" as the escape character, so
-// "%", "_" and "!" typed by the user are plain characters.
-QString likePrefixPattern(const QString &text);
-
 // Up to count distinct earlier values of a journal column beginning with typed (blanks around it
-// ignored), from the records of one filing office and type letter, in the order the database
+// ignored and matched literally, "%", "_" and apostrophes included), from the records of one filing office and type letter, in the order the database
 // returns them. column must be one of the journal's own column names.
 QStringList earlierValues(TDMR &dm, const QString &column, const QString &typed, qint64 office, const QString &type,
                           int count = 30);
