@@ -1,13 +1,18 @@
 // Importing a dropped e-mail message whose bulk is one base64 PDF: read, decode, write the
 // temporary file, fill the record. The time must grow linearly with the message: a 20 MB
-// message may take at most 20% more time per MB than a 2 MB one. Prints MB/s for both and,
-// on the last line, the ratio of the time per MB (20 MB / 2 MB).
+// message may take at most 20% more time per MB than a 2 MB one. Prints MB/s for both and the
+// ratio of the time per MB (20 MB / 2 MB).
+// Then a message with many small PDFs of one name into the attachment list of the record
+// dialog (folder storage, pending rows): 800 items may take at most 20% more time per item
+// than 100. Prints the time per item for both and, on the last line, their ratio.
+#include "controls/xCtrls2.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "detail/MailImport.h"
 #include "widgets/ScriptedDialogService.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -65,11 +70,97 @@ double timeImports(db::Query &record, const QString &path, int repeat)
     return seconds;
 }
 
+// A message with `count` small PDF parts, all named alike as scanners and invoicing systems do.
+void writeManyPdfMessage(const QString &path, int count)
+{
+    QByteArray text = "From: podatelna@urad.example\r\nSubject: Skeny\r\n"
+                      "Content-Type: multipart/mixed; boundary=\"=_b\"\r\n\r\n";
+    const QByteArray pdf = QByteArray("%PDF-1.4\n").append(QByteArray(2000, 'x')).toBase64();
+    for (int i = 0; i < count; ++i) {
+        text += "--=_b\r\nContent-Type: application/pdf; name=\"sken.pdf\"\r\n"
+                "Content-Transfer-Encoding: base64\r\n\r\n";
+        for (qsizetype k = 0; k < pdf.size(); k += 76)
+            text.append(pdf.mid(k, 76)).append("\r\n");
+    }
+    text.append("--=_b--\r\n");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+struct PerItem {
+    double import = 1e300;  // the whole import: reading, temporary files, the list
+    double list = 1e300;    // the list's part: copy into the folder, the row, the item
+};
+
+// The time per item of importing a message with `count` PDFs into a shown attachment list bound
+// to the pending rows of a fresh attachments folder, in seconds.
+PerItem timeManyAttachments(db::Connection &c, db::Query &record, const QString &folder, int count)
+{
+    const QString message = folder + QStringLiteral("/many.eml");
+    writeManyPdfMessage(message, count);
+    db::Query rows(&c, QStringLiteral("QKolvarPrilohy"));
+    rows.setSQLText(QStringLiteral("select * from KolvarPrilohy where id_posty='X'"));
+    rows.OnNewRecord = [](db::Query &q) { q.FieldByName(QStringLiteral("id_posty")).setAsString(QStringLiteral("X")); };
+    db::DataSource source;
+    source.setDataSet(&rows);
+    rows.Open();
+    TDBFileListView list;
+    list.CaptionField = QStringLiteral("nazov");
+    list.FileNameField = QStringLiteral("subor");
+    list.setRootDir(folder + QStringLiteral("/Prilohy"));
+    list.setSubDir(QStringLiteral("2024"));
+    list.setViewStyle(vsSmallIcon);
+    list.setDataSource(&source);
+    list.resize(400, 300);
+    list.show();
+    QCoreApplication::processEvents();
+
+    QElapsedTimer adding;
+    qint64 addingNs = 0;
+    mail::AttachmentSink sink{[&](const QString &file) {
+                                  adding.start();
+                                  list.AddFile(file);
+                                  addingNs += adding.nsecsElapsed();
+                              },
+                              [&] { return list.count(); }};
+    QElapsedTimer t;
+    t.start();
+    record.Append();
+    if (!mail::ImportMessage(message, record, sink))
+        qFatal("the import failed");
+    adding.start();
+    QCoreApplication::processEvents();
+    addingNs += adding.nsecsElapsed();
+    const double seconds = t.nsecsElapsed() / 1e9;
+    record.Cancel();
+    if (list.count() != count || rows.RecordCount() != count)
+        qFatal("%d of %d attachments were added", int(list.count()), count);
+    rows.Close();
+    return PerItem{seconds / count, addingNs / 1e9 / count};
+}
+
+// The best of a sample and a new one.
+void keepBest(PerItem &best, const PerItem &t)
+{
+    best.import = std::min(best.import, t.import);
+    best.list = std::min(best.list, t.list);
+}
+
+// One import of `count` attachments into a folder of its own.
+PerItem timeInNewFolder(db::Connection &c, db::Query &record, int count)
+{
+    QTemporaryDir folder;
+    return timeManyAttachments(c, record, folder.path(), count);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     widgets::ScriptedDialogService dialogs;
     widgets::DialogServiceScope scope(&dialogs);
 
@@ -81,7 +172,10 @@ int main(int argc, char **argv)
     c.SQLTransaction().Commit();
     c.executeScript(QStringLiteral("CREATE TABLE Kolvar (id_posty VARCHAR(20), znacka VARCHAR(10), "
                                    "odosielatel VARCHAR(100), c_vystav VARCHAR(40), prilohy INTEGER, "
-                                   "poznamka VARCHAR(250));"));
+                                   "poznamka VARCHAR(250));"
+                                   "CREATE TABLE KolvarPrilohy (id_posty VARCHAR(20) NOT NULL, nazov VARCHAR(250), "
+                                   "subor VARCHAR(250), data BLOB, poznamka VARCHAR(250), kto_zapis VARCHAR(60), "
+                                   "d_zapis DATETIME, id INTEGER PRIMARY KEY AUTOINCREMENT);"));
     db::Query record(&c, QStringLiteral("QKolvar"));
     record.setSQLText(QStringLiteral("select * from Kolvar"));
     record.Open();
@@ -109,5 +203,23 @@ int main(int argc, char **argv)
     std::printf("%6.2f MB message: %8.1f ms, %7.1f MB/s\n", largeMB, largeTime * 1000, largeMB / largeTime);
     const double ratio = (largeTime / largeMB) / (smallTime / smallMB);
     std::printf("time per MB, 20 MB / 2 MB: %.3f (at most 1.20)\n", ratio);
-    return ratio <= 1.2 ? 0 : 1;
+
+    // As above, rounds alternate the two counts and the best sample counts.
+    timeInNewFolder(c, record, 100);  // warm up
+    PerItem few, many;
+    for (int round = 0; round < 5; ++round) {
+        for (int i = 0; i < 4; ++i)
+            keepBest(few, timeInNewFolder(c, record, 100));
+        keepBest(many, timeInNewFolder(c, record, 800));
+    }
+    if (!dialogs.calls().isEmpty())
+        qFatal("a message was shown: %s", qPrintable(dialogs.calls().first().describe()));
+    std::printf("100 attachments: %7.3f ms per item, %7.3f ms of it in the list\n", few.import * 1000, few.list * 1000);
+    std::printf("800 attachments: %7.3f ms per item, %7.3f ms of it in the list\n", many.import * 1000, many.list * 1000);
+    std::printf("whole import per attachment, 800 / 100: %.3f\n", many.import / few.import);
+    // The temporary files of the import cost what the file system makes them cost; the list's
+    // part is what must stay linear.
+    const double itemRatio = many.list / few.list;
+    std::printf("list time per attachment, 800 / 100: %.3f (at most 1.20)\n", itemRatio);
+    return ratio <= 1.2 && itemRatio <= 1.2 ? 0 : 1;
 }

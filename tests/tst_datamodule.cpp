@@ -4,11 +4,51 @@
 #include "util/Errors.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTest>
+#ifdef Q_OS_LINUX
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using widgets::MsgButtons;
 using widgets::MsgIcon;
 using widgets::MsgResult;
+
+namespace {
+
+// Write protection holds for the super-user too while this lives: files are checked as "nobody".
+class AccessAsNobody {
+public:
+    AccessAsNobody()
+    {
+#ifdef Q_OS_LINUX
+        if (geteuid() == 0)
+            m_active = setfsuid(65534) == 0;
+#endif
+    }
+    ~AccessAsNobody()
+    {
+#ifdef Q_OS_LINUX
+        if (m_active)
+            setfsuid(0);
+#endif
+    }
+    AccessAsNobody(const AccessAsNobody &) = delete;
+    AccessAsNobody &operator=(const AccessAsNobody &) = delete;
+
+private:
+    bool m_active = false;
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+}  // namespace
 
 class TestDataModule : public QObject {
     Q_OBJECT
@@ -122,6 +162,89 @@ private slots:
         QVERIFY(dm.Uzivatel.Meno.isEmpty());
         // The windows' own reads then fail with a database error instead of crashing.
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, dm.QKolvar.Open());
+    }
+
+    void unusableDatabaseIsExplained_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("explanation");  // what failed and what to do
+        QTest::addColumn<QString>("engineText");   // the engine's words, after it
+        QTest::newRow("not a database") << "text" << "nie je databáza alebo je poškodený" << "file is not a database";
+        QTest::newRow("damaged") << "damaged" << "je poškodená. Ukončite program" << "database disk image is malformed";
+        QTest::newRow("empty file") << "empty" << "je prázdna alebo to nie je databáza programu Kolvar"
+                                    << "chýbajúce tabuľky: Kolvar, KolvarPrilohy";
+        QTest::newRow("tables missing") << "tables" << "chýbajú niektoré tabuľky programu Kolvar"
+                                        << "chýbajúce tabuľky: RUtvary, RAkcie";
+#ifdef Q_OS_LINUX
+        QTest::newRow("read-only") << "readonly" << "nie je možné zapisovať: súbor alebo jeho priečinok je len na čítanie"
+                                   << "attempt to write a readonly database";
+#endif
+        QTest::newRow("ODBC data source unknown") << "DSN=kolvar-neexistuje" << "K databázovému serveru sa nepodarilo pripojiť"
+                                                  << "Data source name not found";
+        if (!mariaDbConnection().isEmpty()) {
+            // The server's driver, pointed at a port nobody listens on.
+            QString closed = mariaDbConnection();
+            closed.replace(QRegularExpression(QStringLiteral("PORT=\\d+")), QStringLiteral("PORT=1"));
+            QTest::newRow("ODBC server not answering") << closed << "K databázovému serveru sa nepodarilo pripojiť"
+                                                       << "Can't connect";
+        }
+    }
+    void unusableDatabaseIsExplained()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, explanation);
+        QFETCH(QString, engineText);
+        DataModuleFixture f;
+        const QString file = f.folder() + QStringLiteral("Kolvar.sdb");
+        auto write = [&](const QByteArray &bytes) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(bytes);
+        };
+        const bool odbc = kind.contains(QLatin1Char('='));
+        if (odbc) {
+            f.writeIni(QStringLiteral("[Konfiguracia]\nDriver=MySQL\nDatabaza=%1\n").arg(kind));
+        } else if (kind == QLatin1String("text")) {
+            write(QByteArray("Toto je zoznam pošty, nie databáza.\n").repeated(40));
+        } else if (kind == QLatin1String("empty")) {
+            write(QByteArray());
+        } else if (kind == QLatin1String("tables")) {
+            f.createDatabase(QStringLiteral("DROP TABLE RUtvary; DROP TABLE RAkcie;"));
+        } else {
+            f.createDatabase();
+            if (kind == QLatin1String("damaged")) {
+                QFile out(file);
+                QVERIFY(out.open(QIODevice::ReadWrite) && out.seek(100));
+                out.write(QByteArray(8, '\xff'));  // the page of the table list
+            } else {
+#ifdef Q_OS_LINUX
+                QVERIFY(chmod(QFile::encodeName(f.dir.path()).constData(), 0755) == 0);
+                QVERIFY(chmod(QFile::encodeName(file).constData(), 0444) == 0);
+#endif
+            }
+        }
+        const QByteArray before = fileBytes(file);
+        f.dialogs.queueMessage(MsgResult::Ok);
+        {
+            std::optional<AccessAsNobody> nobody;
+            if (kind == QLatin1String("readonly"))
+                nobody.emplace();
+            f.create();
+        }
+        TDMR &dm = *f.dm;
+        QVERIFY(dm.ConnectionFailed);
+        QVERIFY(!dm.DBR.Connected());
+        QVERIFY(dm.Uzivatel.Meno.isEmpty());
+        QCOMPARE(f.dialogs.calls().size(), 1);
+        const auto call = f.dialogs.calls().first();
+        QCOMPARE(call.icon, MsgIcon::Error);
+        const qsizetype said = call.text.indexOf(explanation);
+        const qsizetype details = call.text.indexOf(QStringLiteral("\n\nPodrobnosti pre správcu: "));
+        QVERIFY2(said >= 0 && said < details && details < call.text.indexOf(engineText), qPrintable(call.text));
+        if (!odbc)
+            QVERIFY2(call.text.contains(file), qPrintable(call.text));
+        // Nothing was written.
+        QCOMPARE(fileBytes(file), before);
     }
 
     void attachmentsFolder_data()

@@ -147,6 +147,12 @@ struct Attachments {
         return out;
     }
 
+    // The files in the year folder.
+    QStringList folderFiles() const
+    {
+        return QDir(view.RootDir() + view.SubDir()).entryList(QDir::Files, QDir::Name);
+    }
+
     QStringList expectedRows(const QStringList &names) const
     {
         QStringList out;
@@ -419,13 +425,13 @@ void TestDBFileListView::deleteAsksAndRemovesExactlyThatRow()
     const QStringList shown = deleted ? QStringList{"a.pdf", "c.pdf"}
                                       : QStringList{"a.pdf", second.section(QLatin1Char('|'), 0, 0), "c.pdf"};
     QCOMPARE(captions(f.view), shown);
-    if (f.folder()) {
-        QCOMPARE(QFileInfo::exists(f.inFolder("b.pdf")), !deleted);
-        QVERIFY(QFileInfo::exists(f.inFolder("a.pdf")));
-        QVERIFY(QFileInfo::exists(f.inFolder("c.pdf")));
-    }
+    // The file goes only when the deletion is written.
+    if (f.folder())
+        QCOMPARE(f.folderFiles(), (QStringList{"a.pdf", "b.pdf", "c.pdf"}));
     QVERIFY(f.q.ApplyUpdates());
     QCOMPARE(f.written(), f.rows());
+    if (f.folder())
+        QCOMPARE(f.folderFiles(), (deleted ? QStringList{"a.pdf", "c.pdf"} : QStringList{"a.pdf", "b.pdf", "c.pdf"}));
 }
 
 void TestDBFileListView::renameChangesThatRowOnly_data()
@@ -627,31 +633,89 @@ void TestDBFileListView::missingColumn()
 
 void TestDBFileListView::pendingRowsFollowTheRecord_data()
 {
-    QTest::addColumn<bool>("confirmed");
-    QTest::newRow("OK") << true;
-    QTest::newRow("Cancel") << false;
+    QTest::addColumn<QString>("change");  // what the user does in the record dialog
+    QTest::addColumn<int>("outcome");     // 0 OK, 1 Cancel, 2 the write is rolled back, then Cancel
+    QTest::addColumn<QStringList>("afterOk");
+
+    const QStringList seeded{"a.pdf", "b.pdf"};
+    const struct {
+        const char *change;
+        QStringList afterOk;
+    } changes[] = {
+        {"delete", {"a.pdf"}},
+        {"rename", {"a.pdf", "nova.pdf"}},
+        {"add", {"a.pdf", "b.pdf", "zmluva.pdf"}},
+        {"rename then delete", {"a.pdf"}},
+        {"add, rename, delete it", {"a.pdf", "b.pdf"}},
+        {"delete, add one of its name", {"a.pdf", "b1.pdf"}},
+    };
+    const char *outcomes[] = {"OK", "Cancel", "rolled back"};
+    for (const auto &c : changes) {
+        for (int outcome = 0; outcome < 3; ++outcome)
+            QTest::addRow("%s, %s", c.change, outcomes[outcome]) << QString(c.change) << outcome << c.afterOk;
+    }
 }
 
+// After OK the folder holds exactly the listed files; after Cancel the record's attachments
+// are as they were and every one of them opens.
 void TestDBFileListView::pendingRowsFollowTheRecord()
 {
-    QFETCH(bool, confirmed);
+    QFETCH(QString, change);
+    QFETCH(int, outcome);
+    QFETCH(QStringList, afterOk);
     Attachments f(Storage::Folder);
+    f.seed({"a.pdf", "b.pdf"});
     f.q.Open();
-    QVERIFY(f.view.AddFile(f.source(QStringLiteral("zmluva.pdf"), "z")));
-    QCOMPARE(f.written(), QStringList());
+    auto deleteRow = [&](int row) {
+        f.view.setCurrentItem(f.view.item(row));
+        f.dialogs.queueMessage(MsgResult::Yes);
+        f.view.DelFile();
+    };
+
+    if (change == "delete") {
+        deleteRow(1);
+    } else if (change == "rename") {
+        QVERIFY(editCaption(f.view, 1, QStringLiteral("nova.pdf")));
+    } else if (change == "add") {
+        QVERIFY(f.view.AddFile(f.source(QStringLiteral("zmluva.pdf"), "zmluva.pdf")));
+    } else if (change == "rename then delete") {
+        QVERIFY(editCaption(f.view, 1, QStringLiteral("nova.pdf")));
+        deleteRow(1);
+    } else if (change == "add, rename, delete it") {
+        QVERIFY(f.view.AddFile(f.source(QStringLiteral("zmluva.pdf"), "zmluva.pdf")));
+        QVERIFY(editCaption(f.view, 2, QStringLiteral("nova.pdf")));
+        deleteRow(2);
+    } else {
+        deleteRow(1);
+        QVERIFY(f.view.AddFile(f.source(QStringLiteral("b.pdf"), "b1.pdf")));
+    }
+    QCOMPARE(f.written(), f.expectedRows({"a.pdf", "b.pdf"}));
 
     // What the record dialog's OK and Cancel do to the attachments query.
-    if (confirmed)
+    if (outcome == 0) {
         QVERIFY(f.q.ApplyUpdates());
+    } else if (outcome == 2) {
+        QVERIFY(f.q.WriteUpdates());
+        f.q.ForgetWrites();
+        f.db.connection->SQLTransaction().Rollback();
+    }
     f.q.Close();
     QCOMPARE(f.view.count(), 0);
     f.q.Open();
 
-    const QStringList expected = confirmed ? f.expectedRows({"zmluva.pdf"}) : QStringList();
-    QCOMPARE(f.written(), expected);
-    QCOMPARE(f.rows(), expected);
-    QCOMPARE(f.view.count(), expected.size());
-    QCOMPARE(readFile(f.inFolder("zmluva.pdf")), QByteArray("z"));
+    const QStringList listed = outcome == 0 ? afterOk : QStringList{"a.pdf", "b.pdf"};
+    QCOMPARE(f.written(), f.expectedRows(listed));
+    QCOMPARE(captions(f.view), listed);
+    QCOMPARE(f.folderFiles(), listed);
+    for (int i = 0; i < listed.size(); ++i) {
+        f.view.setCurrentItem(f.view.item(i));
+        f.view.OpenFile();
+        QCOMPARE(f.opened.size(), i + 1);
+        QCOMPARE(f.opened.last(), f.inFolder(listed[i]));
+        // Each file still holds what it was added or seeded with.
+        const QString content = listed[i] == "nova.pdf" ? "b.pdf" : listed[i];
+        QCOMPARE(readFile(f.opened.last()), content.toUtf8());
+    }
 }
 
 void TestDBFileListView::insertBySomeoneElseIsLeftAlone()

@@ -435,6 +435,174 @@ private slots:
         QCOMPARE(second.dm->QKolvar.ChangeCount() + second.dm->QKolvarZmeny.ChangeCount() + second.dm->QKolvarPrilohy.ChangeCount(), 0);
         QVERIFY(second.dm->KontrolnyKodOK());
     }
+
+    void givingUpARefusedRecordKeepsOtherAttachments_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("policy");  // -1: the cancel of a new record (an ordinary delete); else DeleteZaznam
+        QTest::addColumn<bool>("ownAttachment");
+        for (const QString &e : testEngines()) {
+            QTest::newRow(qPrintable(e + QStringLiteral(": cancelled"))) << e << -1 << false;
+            QTest::newRow(qPrintable(e + QStringLiteral(": deleted, with an attachment of its own"))) << e << 1 << true;
+        }
+        QTest::newRow("SQLite: deleted under the strict policy") << QStringLiteral("SQLite") << 0 << false;
+    }
+    void givingUpARefusedRecordKeepsOtherAttachments()
+    {
+        QFETCH(int, policy);
+        QFETCH(bool, ownAttachment);
+        auto f = fixture();
+        Workstation first(*f, QStringLiteral("novak"));
+        Workstation second(*f, QStringLiteral("kovacova"));
+        auto addAttachment = [](Workstation &w) {
+            w.dm->QKolvarPrilohy.Open();
+            w.dm->QKolvarPrilohy.Append();
+            w.dm->QKolvarPrilohy.FieldByName(QStringLiteral("nazov")).setAsString(w.dm->Uzivatel.Meno + QStringLiteral(".pdf"));
+            w.dm->QKolvarPrilohy.Post();
+        };
+        // Both take the same number; the second stores it first, with an attachment.
+        first.dm->QKolvar.Append();
+        second.dm->QKolvar.Append();
+        addAttachment(second);
+        second.dm->QKolvar.Post();
+        const QString id = second.field("id_posty").AsString();
+        QCOMPARE(first.field("id_posty").AsString(), id);
+        if (ownAttachment)
+            addAttachment(first);  // its list now shows the other record's stored attachment too
+        f->dialogs.queueMessage(MsgResult::Ok);
+        first.dm->QKolvar.Post();
+        QCOMPARE(f->dialogs.calls().last().text, QStringLiteral("Registratúrny záznam s rovnakým číslom už existuje!"));
+
+        if (policy >= 0) {
+            first.dm->ZaznamyZmena = policy;
+            first.dm->DeleteZaznam();
+        } else {
+            first.dm->QKolvar.Delete();
+        }
+        QCOMPARE(f->dialogs.calls().size(), 1);
+        TDMR &dm = *first.dm;
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarPrilohy where id_posty='%1' and nazov='kovacova.pdf'").arg(id)), 1);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from Kolvar where id_posty='%1' and kto_zapis='kovacova'").arg(id)), 1);
+        QCOMPARE(dm.QKolvar.ChangeCount() + dm.QKolvarPrilohy.ChangeCount() + dm.QKolvarZmeny.ChangeCount(), 0);
+        // Nothing of the record given up reaches the database with the next one.
+        dm.QKolvar.Append();
+        dm.QKolvar.Post();
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarPrilohy where nazov='novak.pdf'")), 0);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarPrilohy")), 1);
+    }
+
+    void lockWaitKeepsTheRecordPending_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("reading");  // the other workstation only reads: on SQLite the commit waits
+        for (const QString &e : testEngines())
+            QTest::newRow(qPrintable(e + QStringLiteral(": another workstation writing"))) << e << false;
+        QTest::newRow("SQLite: another workstation reading") << QStringLiteral("SQLite") << true;
+    }
+    void lockWaitKeepsTheRecordPending()
+    {
+        QFETCH(bool, reading);
+        auto f = fixture();
+        Workstation w(*f);
+        TDMR &dm = *w.dm;
+        if (f->onServer()) {
+            dm.DBR.execute(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1"));
+        } else {
+            // A busy office must not reach the limit in normal work; the test waits less.
+            QVERIFY(count(dm, QStringLiteral("PRAGMA busy_timeout")) >= 60000);
+            dm.DBR.execute(QStringLiteral("PRAGMA busy_timeout = 300"));
+        }
+        dm.Unlock();
+        auto other = f->connect();
+        if (reading)
+            other->execute(QStringLiteral("SELECT count(*) FROM Kolvar"));  // its read lock lasts until it ends
+        else
+            other->execute(QStringLiteral("INSERT INTO Kolvar (c_podatelne, c_posty, id_posty) VALUES (1, 240001, 'A-240001-')"));
+        dm.QKolvar.Append();
+        w.field("komu_pridel").setAsString(QStringLiteral("Ekonomický odbor"));
+        f->dialogs.queueMessage(MsgResult::Ok);
+        dm.QKolvar.Post();
+
+        QVERIFY2(f->dialogs.scriptProblems().isEmpty(), qPrintable(f->dialogs.scriptProblems()));
+        const auto call = f->dialogs.calls().last();
+        QCOMPARE(call.title, QStringLiteral("Chyba pri zápise registratúrneho záznamu"));
+        const QString text = call.text;
+        QVERIFY2(text.startsWith(QStringLiteral("Do databázy práve zapisuje iná pracovná stanica")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("o chvíľu ich potvrďte znova")), qPrintable(text));
+        const QString engineText = f->onServer() ? QStringLiteral("Lock wait timeout exceeded") : QStringLiteral("database is locked");
+        QVERIFY2(text.indexOf(engineText) > text.indexOf(QStringLiteral("Podrobnosti pre správcu")), qPrintable(text));
+        // The record waits in the program; nothing of it reached the database.
+        QCOMPARE(dm.QKolvar.ChangeCount(), 1);
+        QCOMPARE(dm.QKolvarZmeny.ChangeCount(), 1);
+        other->SQLTransaction().Rollback();
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from Kolvar")), 0);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny")), 0);
+
+        // Confirmed again once the other workstation is done, it goes in whole, once.
+        dm.QKolvar.Edit();
+        dm.QKolvar.Post();
+        QCOMPARE(f->dialogs.calls().size(), 1);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from Kolvar where id_posty='A-240001-' and kto_zapis='novak'")), 1);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny where akcia=2")), 1);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny")), 1);
+        QCOMPARE(dm.QKolvar.ChangeCount() + dm.QKolvarZmeny.ChangeCount(), 0);
+    }
+
+    void longLogonName_data() { engineRows(); }
+    void longLogonName()
+    {
+        // A domain log-on name as long as the systems allow, with letters of more than one byte.
+        const QString name = QStringLiteral("ÚRAD.MESTA.ŽILINA.SK@") + QString(235, QLatin1Char('x'));
+        QCOMPARE(name.size(), 256);
+        auto f = fixture();
+        {
+            // Rights are given in the users' grid of the code tables.
+            Workstation admin(*f, QStringLiteral("spravca"));
+            db::Query &users = admin.dm->QRUzivatelia;
+            users.Open();
+            users.Append();
+            users.FieldByName(QStringLiteral("c_podatelne")).setAsInteger(1);
+            users.FieldByName(QStringLiteral("user_name")).setAsString(name);
+            users.FieldByName(QStringLiteral("opravnenie")).setAsInteger(1);
+            users.FieldByName(QStringLiteral("utvar")).setAsString(QStringLiteral("Ekonomický odbor"));
+            users.Post();
+            QVERIFY(admin.dm->ApplyIfActive(users));
+            admin.dm->Unlock();
+        }
+        Workstation w(*f, name);
+        TDMR &dm = *w.dm;
+        QCOMPARE(dm.Opravnenie(), (TOpravnenie{true, false}));
+        QCOMPARE(dm.UtvarUzivatela(), QStringLiteral("Ekonomický odbor"));
+
+        // A record assigned to and resolved by the same user, with an attachment and a dossier.
+        dm.QKolvar.Append();
+        w.field("komu_pridel").setAsString(name);
+        w.field("kto_vybav").setAsString(name);
+        dm.QKolvarPrilohy.Open();
+        dm.QKolvarPrilohy.Append();
+        dm.QKolvarPrilohy.FieldByName(QStringLiteral("nazov")).setAsString(QStringLiteral("a.pdf"));
+        dm.QKolvarPrilohy.FieldByName(QStringLiteral("kto_zapis")).setAsString(name);
+        dm.QKolvarPrilohy.Post();
+        dm.QKolvar.Post();
+        dm.QRSpisy.Open();
+        dm.QRSpisy.Append();
+        dm.QRSpisy.FieldByName(QStringLiteral("c_podatelne")).setAsInteger(1);
+        dm.QRSpisy.FieldByName(QStringLiteral("id_spisu")).setAsString(QStringLiteral("A-240001-"));
+        dm.QRSpisy.Post();
+        QVERIFY2(f->dialogs.calls().isEmpty(), qPrintable(f->dialogs.calls().isEmpty() ? QString() : f->dialogs.calls().last().text));
+
+        // Every column read back holds the whole name.
+        const QString where = QStringLiteral(" where %1=:meno");
+        for (const auto &[table, column] : {std::pair{"Kolvar", "kto_zapis"}, {"Kolvar", "komu_pridel"}, {"Kolvar", "kto_vybav"},
+                                            {"KolvarPrilohy", "kto_zapis"}, {"KolvarZmeny", "kto_zapis"},
+                                            {"KolvarZmeny", "poznamka"}, {"RSpisy", "kto_zapis"}, {"RUzivatelia", "user_name"}}) {
+            db::Query q(&dm.DBR);
+            q.setSQLText(QStringLiteral("select count(*) from %1").arg(QLatin1String(table)) + where.arg(QLatin1String(column)));
+            q.ParamByName(QStringLiteral("meno")).setAsString(name);
+            q.Open();
+            QVERIFY2(q.Fields(0).AsInteger() == 1, qPrintable(QStringLiteral("%1.%2").arg(QLatin1String(table), QLatin1String(column))));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEngines)

@@ -120,8 +120,8 @@ private slots:
     void nothingSelectedDoesNothing_data();
     void nothingSelectedDoesNothing();
     void openOnlyExistingFiles();
-    void saveCopiesWithoutOverwriting_data();
-    void saveCopiesWithoutOverwriting();
+    void saveCopies_data();
+    void saveCopies();
     void deleteFailureIsReportedAndItemGoes();
     void renameInPlace_data();
     void renameInPlace();
@@ -338,31 +338,38 @@ void TestFileListView::openOnlyExistingFiles()
     QVERIFY(f.dialogs.calls().isEmpty());
 }
 
-void TestFileListView::saveCopiesWithoutOverwriting_data()
+void TestFileListView::saveCopies_data()
 {
-    QTest::addColumn<QString>("answer");    // file name in the target folder; empty: cancel
+    QTest::addColumn<QString>("answer");    // file name in the target folder; "@" the attachment itself; empty: cancel
     QTest::addColumn<QString>("written");   // the file that must then hold the attachment
     QTest::addColumn<bool>("preexisting");  // the answer names a file that is already there
+    QTest::addColumn<bool>("fails");        // the copy cannot be made and the user is told
 
-    QTest::newRow("new name") << "kopia.pdf" << "kopia.pdf" << false;
-    QTest::newRow("no extension typed") << "kopia" << "kopia.pdf" << false;
-    QTest::newRow("existing file") << "stary.pdf" << "" << true;
-    QTest::newRow("cancel") << "" << "" << false;
+    QTest::newRow("new name") << "kopia.pdf" << "kopia.pdf" << false << false;
+    QTest::newRow("no extension typed") << "kopia" << "kopia.pdf" << false << false;
+    // The save dialog asked whether to replace it.
+    QTest::newRow("existing file replaced") << "stary.pdf" << "stary.pdf" << true << false;
+    QTest::newRow("onto the attachment itself") << "@" << "" << false << false;
+    QTest::newRow("folder that is not there") << "chyba/kopia.pdf" << "" << false << true;
+    QTest::newRow("cancel") << "" << "" << false << false;
 }
 
-void TestFileListView::saveCopiesWithoutOverwriting()
+void TestFileListView::saveCopies()
 {
     QFETCH(QString, answer);
     QFETCH(QString, written);
     QFETCH(bool, preexisting);
+    QFETCH(bool, fails);
     Fixture f;
     f.useFolder();
     QVERIFY(f.view.AddFile(f.source(QStringLiteral("a.pdf"), "príloha")));
+    const QString attachment = f.view.ItemFilePath(f.view.item(0));
     const QString target = f.dir.filePath(QStringLiteral("ciel/"));
     QDir().mkpath(target);
     if (preexisting)
         writeFile(target + answer, "pôvodný");
-    f.dialogs.queueSaveFile(answer.isEmpty() ? QString() : target + answer);
+    const QString chosen = answer == "@" ? attachment : target + answer;
+    f.dialogs.queueSaveFile(answer.isEmpty() ? QString() : chosen);
 
     f.view.SaveFile();
 
@@ -370,13 +377,15 @@ void TestFileListView::saveCopiesWithoutOverwriting()
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls[0].title, QStringLiteral("Uložiť prílohu do"));
     QCOMPARE(calls[0].value, QStringLiteral("a.pdf"));
-    QCOMPARE(f.dialogs.calls(Kind::Message).size(), 0);
+    const auto messages = f.dialogs.calls(Kind::Message);
+    QCOMPARE(messages.size(), fails ? 1 : 0);
+    if (fails)
+        QCOMPARE(messages[0].text, QStringLiteral("Súbor %1 sa nepodarilo uložiť do %2 !").arg(attachment, chosen));
     if (!written.isEmpty())
         QCOMPARE(readFile(target + written), QByteArray("príloha"));
-    if (preexisting)
-        QCOMPARE(readFile(target + answer), QByteArray("pôvodný"));
-    const int expectedFiles = (written.isEmpty() ? 0 : 1) + (preexisting ? 1 : 0);
-    QCOMPARE(QDir(target).entryList(QDir::Files).size(), expectedFiles);
+    QCOMPARE(QDir(target).entryList(QDir::Files).size(), written.isEmpty() ? 0 : 1);
+    QCOMPARE(readFile(attachment), QByteArray("príloha"));
+    QCOMPARE(QDir(f.root() + f.view.SubDir()).entryList(QDir::Files), QStringList{"a.pdf"});
 }
 
 void TestFileListView::deleteFailureIsReportedAndItemGoes()

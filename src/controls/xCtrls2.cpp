@@ -20,9 +20,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QSaveFile>
 #include <QShowEvent>
 #include <QStyle>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -83,19 +85,67 @@ bool isFile(const QString &path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-// The first free name: zmluva.pdf, zmluva1.pdf, zmluva2.pdf; notes, notes1.
-QString uniqueName(const QString &folder, const QString &name)
+// The first free name: zmluva.pdf, zmluva1.pdf, zmluva2.pdf; notes, notes1. nextNumber remembers,
+// per folder and name, the number to try first, so that adding many files of one name does not
+// try every number taken so far again; a number freed since is not reused.
+QString uniqueName(const QString &folder, const QString &name, QHash<QString, int> &nextNumber)
 {
     if (!QFileInfo::exists(folder + name))
         return name;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString base = dot < 0 ? name : name.left(dot);
     const QString ext = dot < 0 ? QString() : name.mid(dot);
-    for (int i = 1;; ++i) {
-        const QString candidate = base + QString::number(i) + ext;
-        if (!QFileInfo::exists(folder + candidate))
+    int &next = nextNumber[folder + name];
+    for (next = std::max(next, 1);; ++next) {
+        const QString candidate = base + QString::number(next) + ext;
+        if (!QFileInfo::exists(folder + candidate)) {
+            ++next;
             return candidate;
+        }
     }
+}
+
+bool copyBytes(QIODevice &in, QIODevice &out)
+{
+    QByteArray buffer(qsizetype(1) << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n == 0 && in.atEnd())
+            return true;
+        if (n <= 0 || out.write(buffer.constData(), n) != n)
+            return false;
+    }
+}
+
+// Copies source to a new file target; false when target exists or the copy fails, and then no
+// part of a copy is left. Written in place: QFile::copy goes through a temporary file in the
+// folder, and creating those grows slower with every file in a large attachments folder.
+bool copyToNewFile(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    if (!copyBytes(in, out) || !out.flush()) {
+        out.remove();
+        return false;
+    }
+    return true;
+}
+
+bool replaceWithCopy(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (!copyBytes(in, out))
+        out.cancelWriting();
+    return out.commit();
 }
 
 QStringList droppedFiles(const QMimeData *data)
@@ -282,9 +332,32 @@ QListWidgetItem *TFileListView::AddItem(const QString &Caption, const QString &S
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
     item->file = TFileItem{Caption, StoredName, LocalPath};
     addItem(item);
+    // Finding where an item is on screen lays out every item again, and selecting or scrolling
+    // to an item asks that: with many items added at once, it is done once, when the events are
+    // next handled (the whole list is repainted then anyway).
+    const bool scrolls = hasAutoScroll();
+    setAutoScroll(false);
+    m_addingItem = true;
     clearSelection();
     setCurrentItem(item);
+    m_addingItem = false;
+    setAutoScroll(scrolls);
+    if (scrolls && !m_scrollPending) {
+        m_scrollPending = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_scrollPending = false;
+            if (QListWidgetItem *current = currentItem())
+                scrollToItem(current);
+        }, Qt::QueuedConnection);
+    }
     return item;
+}
+
+QRect TFileListView::visualRect(const QModelIndex &index) const
+{
+    if (m_addingItem)
+        return viewport()->rect();
+    return QListWidget::visualRect(index);
 }
 
 QString TFileListView::ItemFilePath(const QListWidgetItem *Item) const
@@ -322,11 +395,10 @@ bool TFileListView::addFileCopy(const QString &FileName, QString *copiedTo)
         name = fileNamePart(FileName);
         if (!m_rootDir.isEmpty()) {
             const QString folder = m_rootDir + m_subDir;
-            name = uniqueName(folder, name);
+            name = uniqueName(folder, name, m_nextNumber);
             QDir().mkpath(folder);
             const QString target = folder + name;
-            // QFile::copy never overwrites.
-            if (!QFile::copy(FileName, target)) {
+            if (!copyToNewFile(FileName, target)) {
                 showInfo(QStringLiteral("Súbor %1 sa nepodarilo prekopírovať do %2 !").arg(FileName, target));
                 return false;
             }
@@ -383,8 +455,13 @@ void TFileListView::SaveFile()
     if (!isFile(path))
         return;
     QString target = path;
-    if (ChooseSaveName(target))
-        QFile::copy(path, target);
+    if (!ChooseSaveName(target))
+        return;
+    // The save dialog has asked whether to replace a file that is there. Written through a
+    // temporary file, so a failed copy leaves that file as it was, and saving onto the
+    // attachment itself does not destroy it.
+    if (!replaceWithCopy(path, target))
+        showInfo(QStringLiteral("Súbor %1 sa nepodarilo uložiť do %2 !").arg(path, target));
 }
 
 void TFileListView::DelFile()
@@ -580,6 +657,11 @@ void TDBFileListViewDataLink::RecordChanged(db::Field *)
     m_control.RecordChanged();
 }
 
+void TDBFileListViewDataLink::UpdatesConfirmed()
+{
+    m_control.applyWrittenFileChanges();
+}
+
 // TDBFileListView
 
 TDBFileListView::TDBFileListView(QWidget *parent) : TFileListView(parent), FDataLink(*this)
@@ -641,16 +723,69 @@ void TDBFileListView::ActiveChanged(bool Active)
 {
     if (m_destroying)
         return;
-    if (Active)
+    if (Active) {
         LoadFromDataSet();
-    else
+    } else {
+        // Closed with its changes pending: they are given up.
+        undoGivenUpFileChanges(true);
         clear();
+    }
 }
 
 void TDBFileListView::DataSetChanged()
 {
-    if (!m_destroying && windowExists() && FLockCount == 0)
+    if (m_destroying || FLockCount > 0)
+        return;
+    undoGivenUpFileChanges(false);
+    if (windowExists())
         LoadFromDataSet();
+}
+
+void TDBFileListView::recordFileChange(FileChange::Kind kind, const QString &path, const QString &from)
+{
+    if (RootDir().isEmpty() || path.isEmpty() || !DataLinkActive())
+        return;
+    m_fileChanges.push_back(FileChange{kind, query()->GetBookmark(), path, from});
+}
+
+void TDBFileListView::applyWrittenFileChanges()
+{
+    const db::Query *q = query();
+    std::vector<FileChange> waiting;
+    for (const FileChange &change : m_fileChanges) {
+        if (q && q->Active() && q->UpdatePending(change.row)) {
+            waiting.push_back(change);
+            continue;
+        }
+        if (change.kind == FileChange::Deleted && QFileInfo::exists(change.path) && !QFile::remove(change.path))
+            showInfo(QStringLiteral("Nepodarilo sa zmazať súbor %1 !").arg(change.path));
+    }
+    m_fileChanges = std::move(waiting);
+}
+
+void TDBFileListView::undoGivenUpFileChanges(bool all)
+{
+    const db::Query *q = query();
+    const bool active = q && q->Active();
+    std::vector<FileChange> kept;
+    for (auto change = m_fileChanges.rbegin(); change != m_fileChanges.rend(); ++change) {
+        if (!all && active && q->UpdatePending(change->row)) {
+            kept.insert(kept.begin(), *change);
+            continue;
+        }
+        switch (change->kind) {
+        case FileChange::Copied:
+            QFile::remove(change->path);
+            break;
+        case FileChange::Renamed:
+            if (!QFile::rename(change->path, change->from))
+                showInfo(QStringLiteral("Nepodarilo sa premenovať súbor %1 na %2!").arg(change->path, change->from));
+            break;
+        case FileChange::Deleted:
+            break;
+        }
+    }
+    m_fileChanges = std::move(kept);
 }
 
 void TDBFileListView::RecordChanged()
@@ -767,6 +902,7 @@ bool TDBFileListView::AddFile(const QString &FileName)
         if (HasBlobField())
             q.FieldByName(FileField).LoadFromFile(file.LocalPath);
         q.Post();
+        recordFileChange(FileChange::Copied, copied);
     } catch (...) {
         // No item without its row.
         if (q.State() == db::DatasetState::Insert)
@@ -833,12 +969,31 @@ void TDBFileListView::DelFile()
                                                       widgets::MsgIcon::Question, widgets::MsgButtons::YesNo)
         != widgets::MsgResult::Yes)
         return;
-    if (DataLinkActive()) {
+    if (!DataLinkActive()) {
+        TFileListView::DelFile();
+        return;
+    }
+    QListWidgetItem *item = Selected();
+    const QString path = ItemFilePath(item);
+    {
         LockScope lock(FLockCount);
         // A row that cannot be found is not guessed at: nothing is deleted.
         if (!SyncRecord())
             return;
-        query()->Delete();
+        db::Query &q = *query();
+        const quint32 row = q.GetBookmark();
+        const bool written = q.UpdateStatus() != db::Query::RowUpdateStatus::Inserted;
+        q.Delete();
+        if (written) {
+            // The file goes when the deletion is written; a Cancel brings the row back to it.
+            recordFileChange(FileChange::Deleted, path);
+            delete item;
+            return;
+        }
+        // A row never written: its file was copied for it and nothing else names it.
+        m_fileChanges.erase(std::remove_if(m_fileChanges.begin(), m_fileChanges.end(),
+                                           [row](const FileChange &c) { return c.row == row; }),
+                            m_fileChanges.end());
     }
     TFileListView::DelFile();
 }
@@ -862,6 +1017,7 @@ void TDBFileListView::ItemEdited(QListWidgetItem *item, const QString &oldCaptio
         }
     }
     const TFileItem before = file ? *file : TFileItem();
+    const QString originalPath = ItemFilePath(item);
     if (!RenameItemFile()) {
         item->setText(oldCaption);
         return;
@@ -897,6 +1053,8 @@ void TDBFileListView::ItemEdited(QListWidgetItem *item, const QString &oldCaptio
         file->StoredName = stored;
         if (RootDir().isEmpty() && file->LocalPath == before.StoredName)
             file->LocalPath = stored;
+        if (ItemFilePath(item) != originalPath)
+            recordFileChange(FileChange::Renamed, ItemFilePath(item), originalPath);
     } catch (...) {
         if (q.State() == db::DatasetState::Edit)
             q.Cancel();

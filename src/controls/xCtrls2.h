@@ -3,6 +3,7 @@
 #include "db/DataSource.h"
 
 #include <QDate>
+#include <QHash>
 #include <QListWidget>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -95,6 +97,8 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
+    QRect visualRect(const QModelIndex &index) const override;
+
     using QListWidget::edit;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void commitData(QWidget *editor) override;
@@ -127,6 +131,9 @@ private:
     bool m_readOnly = false;
     TViewStyle m_viewStyle = vsIcon;
     QPersistentModelIndex m_editIndex;
+    QHash<QString, int> m_nextNumber;  // see uniqueName
+    bool m_scrollPending = false;
+    bool m_addingItem = false;  // see AddItem
 };
 
 class TDBFileListView;
@@ -140,6 +147,7 @@ protected:
     void ActiveChanged() override;
     void DataSetChanged() override;
     void RecordChanged(db::Field *field) override;
+    void UpdatesConfirmed() override;
 
 private:
     TDBFileListView &m_control;
@@ -149,6 +157,9 @@ private:
 // rename is done on the row too. Rows are kept as the dataset keeps them (pending until the
 // host writes them). With FileField set the file's bytes live in that column and are extracted
 // to the temporary folder to be opened.
+// In the attachments folder the files follow their rows: a deleted row's file stays until the
+// deletion is written; a copy made for a new row and a rename are undone when the row's change
+// is given up (the dataset cancels its updates or is closed with them pending).
 class TDBFileListView : public TFileListView {
     Q_OBJECT
 
@@ -179,6 +190,11 @@ public:
     virtual void RecordChanged();
     virtual void DataSetChanged();
 
+    // The folder catches up with the rows whose changes are written: deleted rows' files go.
+    void applyWrittenFileChanges();
+    // File changes whose rows no longer wait to be written, and all of them when the dataset is
+    // gone, are undone, the last first.
+    void undoGivenUpFileChanges(bool all);
 protected:
     void showEvent(QShowEvent *event) override;
     bool CanEditCaption() const override;
@@ -202,6 +218,15 @@ private:
     // private temporary folder, so no other user's file or link is written through and two
     // items of the same name never share a copy.
     QString extractionPath(const QString &name);
+    // A change in the attachments folder made for a pending change of a row.
+    struct FileChange {
+        enum Kind { Copied, Renamed, Deleted } kind;
+        quint32 row;   // the row's bookmark
+        QString path;  // the file as it is now (Deleted: the file still to go)
+        QString from;  // Renamed: the name before
+    };
+    void recordFileChange(FileChange::Kind kind, const QString &path, const QString &from = QString());
+    std::vector<FileChange> m_fileChanges;
     bool m_destroying = false;
     std::unique_ptr<QTemporaryDir> m_extractDir;
     int m_extracted = 0;

@@ -1,5 +1,6 @@
 #include "data/KolvarDM.h"
 
+#include "db/EngineErrors.h"
 #include "platform/SystemInfo.h"
 #include "util/Errors.h"
 #include "util/IniFile.h"
@@ -141,10 +142,12 @@ void TDMR::DataModuleCreate()
     PrilohyZmena = ini.readInteger(QStringLiteral("Prilohy"), QStringLiteral("Zmena"), zmenaDefault);
     Typ3 = ini.readString(QStringLiteral("Ciselniky"), QStringLiteral("Typ3"), QStringLiteral(",D,E,P"));
 
-    // 8. Open the connection; without it the rest of the set-up is skipped.
+    // 8. Open the connection; without it, or without the tables, the rest of the set-up is skipped.
     try {
         DBR.Open();
+        checkTables();
     } catch (const EKolvarError &) {
+        DBR.Close();
         ConnectionFailed = true;
         widgets::showCurrentError();
         return;
@@ -163,6 +166,32 @@ void TDMR::DataModuleCreate()
 
     // 10. The current user.
     Uzivatel.Meno = m_setup.logonName ? *m_setup.logonName : platform::logonName();
+}
+
+void TDMR::checkTables()
+{
+    // SQLite opens any file, an empty one too: a database without the tables fails here, at once,
+    // and not at the first window that reads one.
+    static const char *const tables[] = {"Kolvar", "KolvarPrilohy", "KolvarZmeny", "RSpisy", "RPodatelne",
+                                         "RUtvary", "RZnacky", "RUzivatelia", "RAkcie"};
+    QStringList missing;
+    for (const char *table : tables) {
+        if (!DBR.tableInfo(QString::fromLatin1(table)).exists)
+            missing << QString::fromLatin1(table);
+    }
+    if (missing.isEmpty())
+        return;
+    const QString database = DBR.isSqlite() ? DBR.DatabaseName : db::withoutPasswords(DBR.Params.join(QLatin1Char(';')));
+    const QString explanation =
+        missing.size() == int(std::size(tables))
+            ? QStringLiteral("Databáza „%1“ je prázdna alebo to nie je databáza programu Kolvar. Skontrolujte, či kľúč "
+                             "Databaza v časti [Konfiguracia] nastavení programu vedie k správnej databáze; novú databázu "
+                             "pripraví správca.")
+                  .arg(database)
+            : QStringLiteral("V databáze „%1“ chýbajú niektoré tabuľky programu Kolvar, databáza je neúplná. Obnovte ju zo "
+                             "zálohy alebo sa obráťte na správcu.")
+                  .arg(database);
+    throw EDatabaseError(db::explainedError(explanation, QStringLiteral("chýbajúce tabuľky: ") + missing.join(QStringLiteral(", "))));
 }
 
 void TDMR::DataModuleDestroy()

@@ -178,6 +178,8 @@ public:
 private:
     QString recordIdentity(qint16 cPodatelne, int cPosty);
     void UnlockAfterOpen(db::Query &);
+    // Raises a Slovak error naming the program's tables the open database lacks.
+    void checkTables();
     // Looks up the current user's row of the current office in QRUzivatelia.
     bool locateUserRow();
     void bindEvents();
@@ -185,9 +187,9 @@ private:
     // The journal row being posted was read from the database (not a new one).
     bool isExistingRecord() const;
     void logChanges();
-    // Drops change-log rows of the current record that an earlier, refused post left unwritten:
-    // this post logs the same differences again.
-    void dropUnwrittenLogRows(const QString &idPosty);
+    // Drops the rows of record idPosty that were added to dataSet and never written (change-log
+    // rows of a refused post, attachment rows of a record given up); stored rows stay.
+    void dropUnwrittenRows(db::Query &dataSet, const QString &idPosty);
 
     TDMRSetup m_setup;
     // The outcome of the record's last atomic write, for PostZaznam.

@@ -18,27 +18,28 @@ void TDMR::LogZmena(qint16 akcia, const QString &poznamka)
     QKolvarZmeny.Post();
 }
 
-void TDMR::dropUnwrittenLogRows(const QString &idPosty)
+void TDMR::dropUnwrittenRows(db::Query &dataSet, const QString &idPosty)
 {
-    if (!QKolvarZmeny.Active() || !QKolvarZmeny.UpdatesPending())
+    if (!dataSet.Active() || !dataSet.UpdatesPending())
         return;
-    QKolvarZmeny.DisableControls();
-    QKolvarZmeny.First();
-    while (!QKolvarZmeny.Eof()) {
-        if (QKolvarZmeny.UpdateStatus() == db::Query::RowUpdateStatus::Inserted
-            && QKolvarZmeny.FieldByName(QStringLiteral("id_posty")).AsString() == idPosty)
-            QKolvarZmeny.Delete();
+    dataSet.DisableControls();
+    dataSet.First();
+    while (!dataSet.Eof()) {
+        if (dataSet.UpdateStatus() == db::Query::RowUpdateStatus::Inserted
+            && dataSet.FieldByName(QStringLiteral("id_posty")).AsString() == idPosty)
+            dataSet.Delete();
         else
-            QKolvarZmeny.Next();
+            dataSet.Next();
     }
-    QKolvarZmeny.EnableControls();
+    dataSet.EnableControls();
 }
 
 void TDMR::logChanges()
 {
     db::Query &q = QKolvar;
     const db::Field &id = q.FieldByName(QStringLiteral("id_posty"));
-    dropUnwrittenLogRows(q.postedValue(id.Index()).toString());
+    // A refused post left its log rows unwritten: this post logs the same differences again.
+    dropUnwrittenRows(QKolvarZmeny, q.postedValue(id.Index()).toString());
     auto changed = [&](const char *name) {
         const db::Field &f = q.FieldByName(QString::fromLatin1(name));
         return !db::sameValue(f.OldValue(), f.Value());

@@ -192,9 +192,14 @@ void TDMR::checkAppendOnly()
 void TDMR::QKolvarBeforeDelete(db::Query &q)
 {
     const QString id = q.FieldByName(QStringLiteral("id_posty")).AsString();
-    // A record never written takes its unwritten change-log rows with it.
-    if (q.UpdateStatus() == db::Query::RowUpdateStatus::Inserted)
-        dropUnwrittenLogRows(id);
+    // A record never written takes only its own unwritten rows with it: rows stored under its
+    // number belong to the record another workstation stored with that number.
+    if (q.UpdateStatus() == db::Query::RowUpdateStatus::Inserted) {
+        dropUnwrittenRows(QKolvarZmeny, id);
+        if (QKolvarPrilohy.Active() && QKolvarPrilohy.ParamByName(QStringLiteral("id_posty")).AsString() == id)
+            dropUnwrittenRows(QKolvarPrilohy, id);
+        return;
+    }
     // The attachments query may still show another record: it must show this one.
     if (QKolvarPrilohy.Active() && QKolvarPrilohy.ParamByName(QStringLiteral("id_posty")).AsString() != id)
         QKolvarPrilohy.Close();
@@ -235,7 +240,8 @@ bool TDMR::ApplyIfActive(db::Query &dataSet)
 void TDMR::QKolvarApplyUpdates(db::Query &)
 {
     // The change log, the attachments and the record reach the database together or not at all.
-    m_lastRecordWrite = db::writeAtomically(DBR, {&QKolvarZmeny, &QKolvarPrilohy, &QKolvar});
+    // A refused change-log or attachment row (another workstation's lock, say) refuses the record.
+    m_lastRecordWrite = db::writeAtomically(DBR, {&QKolvarZmeny, &QKolvarPrilohy, &QKolvar}, &QKolvar);
 }
 
 TPostOutcome TDMR::PostZaznam()
@@ -256,7 +262,7 @@ void TDMR::QKolvarBeforeCancel(db::Query &q)
 {
     // A new record given up: change-log rows a failed post of it left behind go too.
     if (q.State() == db::DatasetState::Insert)
-        dropUnwrittenLogRows(q.FieldByName(QStringLiteral("id_posty")).AsString());
+        dropUnwrittenRows(QKolvarZmeny, q.FieldByName(QStringLiteral("id_posty")).AsString());
 }
 
 void TDMR::QKolvarUpdateError(db::Query &, const EDatabaseError &error, db::UpdateKind)
@@ -302,7 +308,8 @@ bool TDMR::IsCurrentZaznam()
 
 void TDMR::DeleteZaznam()
 {
-    if (ZaznamyZmena < 1) {
+    // A record never written has nothing stored to keep: it goes, whatever the policy.
+    if (ZaznamyZmena < 1 && QKolvar.UpdateStatus() != db::Query::RowUpdateStatus::Inserted) {
         QKolvar.Edit();
         QKolvar.FieldByName(QStringLiteral("stav_posty")).setAsInteger(-1);
         QKolvar.Post();

@@ -23,7 +23,7 @@ void rollback(Connection &connection, const std::vector<Query *> &queries)
 
 }  // namespace
 
-WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> &queries)
+WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> &queries, Query *reportAs)
 {
     const SqlDialect &dialect = connection.Dialect;
     if (dialect.hasSavepoints())
@@ -41,16 +41,31 @@ WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> 
         rollback(connection, queries);
         throw;
     }
+    auto report = [&](UpdateRefusal refusal) {
+        outcome.refusal = std::move(refusal);
+        Query *reporter = outcome.refusal->query;
+        if (!reporter->OnUpdateError && reportAs)
+            reporter = reportAs;
+        reporter->ReportUpdateError(*outcome.refusal);
+        return outcome;
+    };
     if (outcome.refusal) {
         rollback(connection, queries);
         connection.SQLTransaction().CommitRetaining();
-        outcome.refusal->query->ReportUpdateError(*outcome.refusal);
-        return outcome;
+        return report(*outcome.refusal);
     }
     const QString release = dialect.releaseSavepoint(SavepointName);
     if (!release.isEmpty())
         connection.execute(release);
-    connection.SQLTransaction().CommitRetaining();
+    try {
+        connection.SQLTransaction().CommitRetaining();
+    } catch (const EDatabaseError &e) {
+        for (Query *q : queries)
+            q->ForgetWrites();
+        connection.SQLTransaction().RollbackRetaining();
+        Query *refused = reportAs ? reportAs : queries.back();
+        return report(UpdateRefusal{refused, e, UpdateKind::Modify});
+    }
     for (Query *q : queries) {
         if (q->Active())
             q->ConfirmUpdates();

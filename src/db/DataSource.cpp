@@ -104,7 +104,8 @@ void DataSource::notify(DataEvent event, Field *field, int first, int count)
             continue;
         const bool structural = event == DataEvent::ActiveChanged || event == DataEvent::RowsAboutToBeInserted
                                 || event == DataEvent::RowsInserted || event == DataEvent::RowsAboutToBeRemoved
-                                || event == DataEvent::RowsRemoved || event == DataEvent::UpdateRecord;
+                                || event == DataEvent::RowsRemoved || event == DataEvent::UpdateRecord
+                                || event == DataEvent::UpdatesConfirmed;
         if (disabled && link->VisualControl && !structural)
             continue;
         switch (event) {
@@ -118,6 +119,7 @@ void DataSource::notify(DataEvent event, Field *field, int first, int count)
         case DataEvent::RowsAboutToBeRemoved: link->RowsAboutToBeRemoved(first, count); break;
         case DataEvent::RowsRemoved: link->RowsRemoved(); break;
         case DataEvent::UpdateRecord: link->UpdateData(); break;
+        case DataEvent::UpdatesConfirmed: link->UpdatesConfirmed(); break;
         }
     }
     if (disabled)

@@ -23,6 +23,7 @@ enum class DataEvent {
     RowsAboutToBeRemoved,
     RowsRemoved,
     UpdateRecord,    // the row is about to be posted: controls write what the user typed
+    UpdatesConfirmed,  // pending changes are now in the database (ConfirmUpdates)
 };
 
 // A control's connection to a data source. Override the notifications you need.
@@ -60,6 +61,8 @@ protected:
     virtual void RowsInserted() {}
     virtual void RowsAboutToBeRemoved(int /*first*/, int /*count*/) {}
     virtual void RowsRemoved() {}
+    // Some pending changes are now in the database; Query::UpdatePending tells which rows still wait.
+    virtual void UpdatesConfirmed() {}
 
 private:
     DataSource *m_source = nullptr;

@@ -7,6 +7,7 @@
 // the driver says there is no more. MySQL and MariaDB get them as UTF-8 (their driver's
 // UTF-16 conversion adds a NUL to some texts); other engines as UTF-16.
 #include "db/Connection.h"
+#include "db/EngineErrors.h"
 #include "db/SqlParams.h"
 
 #include "util/DateUtil.h"
@@ -63,8 +64,20 @@ bool succeeded(SQLRETURN rc)
         }
         texts << fromWide(message, std::min<qsizetype>(length, qsizetype(sizeof message / sizeof message[0]) - 1));
     }
-    const QString text = texts.isEmpty() ? fallback : texts.join(QStringLiteral("; "));
-    throw EDatabaseError(withoutPasswords(text), native, state);
+    QString text = withoutPasswords(texts.isEmpty() ? fallback : texts.join(QStringLiteral("; ")));
+    // A lock another workstation kept past the server's wait limit (MySQL/MariaDB, SQL Server,
+    // the ODBC time-out state).
+    if (native == 1205 || native == 1222 || state == QLatin1String("HYT00"))
+        text = explainedError(lockWaitExplanation(true), text);
+    throw EDatabaseError(text, native, state);
+}
+
+QString connectionExplanation(const QString &dataSource)
+{
+    return QStringLiteral("K databázovému serveru sa nepodarilo pripojiť (zdroj údajov „%1“). Skontrolujte, či server "
+                          "beží a je dostupný v sieti a či je v nastaveniach programu (časť [Konfiguracia], kľúč "
+                          "Databaza) správny zdroj údajov; potom program spustite znova.")
+        .arg(dataSource);
 }
 
 FieldKind kindOfSqlType(SQLSMALLINT type, SQLULEN size)
@@ -355,15 +368,19 @@ public:
             close();
             throw EDatabaseError(QStringLiteral("Pripojenie ODBC nie je možné vytvoriť"));
         }
+        // A server that does not answer is reported after this many seconds, not after the
+        // operating system's connect time-out.
+        SQLSetConnectAttr(m_dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(20)), SQL_IS_UINTEGER);
         SQLSMALLINT outLength = 0;
         const SQLRETURN rc = SQLDriverConnectW(m_dbc, nullptr, const_cast<SQLWCHAR *>(wide(m_connectionString)), SQL_NTS,
                                                nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT);
         if (!succeeded(rc)) {
             try {
                 throwDiagnostics(SQL_HANDLE_DBC, m_dbc, QStringLiteral("Databázu nie je možné otvoriť"));
-            } catch (...) {
+            } catch (const EDatabaseError &e) {
                 close();
-                throw;
+                throw EDatabaseError(explainedError(connectionExplanation(withoutPasswords(m_connectionString)), e.message()),
+                                     e.nativeCode(), e.sqlState());
             }
         }
         m_open = true;

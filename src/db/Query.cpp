@@ -887,6 +887,13 @@ void Query::ConfirmUpdates()
     }
     m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(n));
     m_written = 0;
+    if (n > 0)
+        notify(DataEvent::UpdatesConfirmed);
+}
+
+bool Query::UpdatePending(Bookmark bookmark) const
+{
+    return std::any_of(m_pending.begin(), m_pending.end(), [&](const PendingUpdate &p) { return p.id == bookmark; });
 }
 
 bool Query::ApplyUpdates()
@@ -1020,7 +1027,7 @@ void Query::EnableControls()
 
 void Query::notify(DataEvent event, Field *field, int first, int count)
 {
-    if (m_disableCount > 0 && event != DataEvent::UpdateRecord)
+    if (m_disableCount > 0 && event != DataEvent::UpdateRecord && event != DataEvent::UpdatesConfirmed)
         m_changedWhileDisabled = true;
     const auto sources = m_sources;
     for (DataSource *s : sources)

@@ -157,6 +157,8 @@ public:
     enum class RowUpdateStatus { Unchanged, Changed, Inserted };
     RowUpdateStatus UpdateStatus() const;
     bool UpdatesPending() const { return !m_pending.empty(); }
+    // Whether a change of the row (deleted ones included) still waits to be written.
+    bool UpdatePending(Bookmark bookmark) const;
 
     QString Filter() const { return m_filterText; }
     void setFilter(const QString &text);

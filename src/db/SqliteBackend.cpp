@@ -1,6 +1,7 @@
 // SQLite through its C API: fast row fetching straight into packed rows, extended result
 // codes for the duplicate-key messages, and dates stored as Julian day numbers.
 #include "db/Connection.h"
+#include "db/EngineErrors.h"
 
 #include "util/DateUtil.h"
 #include "util/Errors.h"
@@ -13,13 +14,65 @@ namespace db {
 
 namespace {
 
+// How long a write waits for another workstation's lock. Long enough that a busy office with
+// large attachments does not reach it in normal work; a post that does stays pending.
+constexpr int LockWaitMs = 60000;
+
+// What a clerk is told about the engine errors he can meet; empty for the rest (a rule's or a
+// constraint's text stays as the engine gives it).
+QString explanationOf(int code, const QString &file, bool write)
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return lockWaitExplanation(write);
+    case SQLITE_READONLY:
+        return QStringLiteral("Do databázy „%1“ nie je možné zapisovať: súbor alebo jeho priečinok je len na čítanie. "
+                              "Požiadajte správcu o právo zápisu do súboru aj do priečinka, v ktorom je uložený.")
+            .arg(file);
+    case SQLITE_NOTADB:
+        return QStringLiteral("Súbor „%1“ nie je databáza alebo je poškodený. Skontrolujte, či kľúč Databaza v časti "
+                              "[Konfiguracia] nastavení programu vedie k správnemu súboru, alebo obnovte databázu zo zálohy.")
+            .arg(file);
+    case SQLITE_CORRUPT:
+        return QStringLiteral("Databáza „%1“ je poškodená. Ukončite program na všetkých pracovných staniciach a obnovte "
+                              "databázu zo zálohy; ak zálohu nemáte, obráťte sa na správcu.")
+            .arg(file);
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("Súbor databázy „%1“ alebo jej pomocný súbor v tom istom priečinku nie je možné otvoriť. "
+                              "Skontrolujte, či je priečinok dostupný a či v ňom máte právo zápisu.")
+            .arg(file);
+    case SQLITE_FULL:
+        return QStringLiteral("Na disku s databázou „%1“ nie je voľné miesto. Uvoľnite miesto na disku a akciu zopakujte.")
+            .arg(file);
+    case SQLITE_IOERR:
+        return QStringLiteral("Pri čítaní alebo zápise databázy „%1“ nastala chyba disku alebo siete. Skontrolujte "
+                              "pripojenie k priečinku s databázou a akciu zopakujte; ak sa chyba opakuje, obráťte sa na správcu.")
+            .arg(file);
+    default:
+        return QString();
+    }
+}
+
+[[noreturn]] void throwSqliteError(int code, const QString &engineText, const QString &file, bool write)
+{
+    const QString explanation = explanationOf(code, file, write);
+    throw EDatabaseError(explanation.isEmpty() ? engineText : explainedError(explanation, engineText), code);
+}
+
+[[noreturn]] void throwSqliteError(sqlite3 *db, bool write)
+{
+    throwSqliteError(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)),
+                     QString::fromUtf8(sqlite3_db_filename(db, "main")), write);
+}
+
 class Statement {
 public:
     Statement(sqlite3 *db, const QString &sql) : m_db(db)
     {
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
-            throwError();
+            throwSqliteError(db, true);
     }
     ~Statement() { sqlite3_finalize(m_stmt); }
     Statement(const Statement &) = delete;
@@ -36,9 +89,10 @@ public:
             bindOne(i + 1, params[std::size_t(i)]);
     }
 
+    // Inside a transaction every statement counts as a write (COMMIT itself says it is read-only).
     [[noreturn]] void throwError() const
     {
-        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)), sqlite3_extended_errcode(m_db));
+        throwSqliteError(m_db, !sqlite3_stmt_readonly(m_stmt) || !sqlite3_get_autocommit(m_db));
     }
 
 private:
@@ -114,20 +168,26 @@ public:
         const int rc = sqlite3_open_v2(path.constData(), &m_db, flags, nullptr);
         if (rc != SQLITE_OK) {
             const QString text = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+            const int code = m_db ? sqlite3_extended_errcode(m_db) : rc;
             sqlite3_close(m_db);
             m_db = nullptr;
-            throw EDatabaseError(QStringLiteral("Databázu \"%1\" nie je možné otvoriť: %2").arg(m_path, text), rc);
+            throwOpenError(code, text);
         }
         sqlite3_extended_result_codes(m_db, 1);
         // Another workstation may be writing the same file; wait for it rather than fail at once.
-        sqlite3_busy_timeout(m_db, 10000);
-        // Fail here, not at the first query, when the file is not a database.
+        sqlite3_busy_timeout(m_db, LockWaitMs);
+        // Fail here, not at the first query, when the file is not a database or is damaged.
         Statement probe(m_db, QStringLiteral("select count(*) from sqlite_master"));
         if (sqlite3_step(probe.get()) != SQLITE_ROW) {
             const int code = sqlite3_extended_errcode(m_db);
             const QString text = QString::fromUtf8(sqlite3_errmsg(m_db));
             close();
-            throw EDatabaseError(QStringLiteral("Databázu \"%1\" nie je možné otvoriť: %2").arg(m_path, text), code);
+            throwOpenError(code, text);
+        }
+        // A write-protected file opens for reading only; every post would then be refused.
+        if (!m_create && sqlite3_db_readonly(m_db, "main") == 1) {
+            close();
+            throwOpenError(SQLITE_READONLY, QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
         }
     }
 
@@ -212,7 +272,7 @@ public:
         if (sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
             const QString message = QString::fromUtf8(err ? err : sqlite3_errmsg(m_db));
             sqlite3_free(err);
-            throw EDatabaseError(message, sqlite3_extended_errcode(m_db));
+            throwSqliteError(sqlite3_extended_errcode(m_db), message, m_path, true);
         }
     }
 
@@ -326,6 +386,17 @@ private:
             return;
         }
         }
+    }
+
+    [[noreturn]] void throwOpenError(int code, const QString &engineText) const
+    {
+        if (explanationOf(code, m_path, false).isEmpty())
+            throw EDatabaseError(explainedError(QStringLiteral("Databázu „%1“ nie je možné otvoriť. Skontrolujte kľúč "
+                                                               "Databaza v časti [Konfiguracia] nastavení programu.")
+                                                    .arg(m_path),
+                                                engineText),
+                                 code);
+        throwSqliteError(code, engineText, m_path, false);
     }
 
     QString m_path;

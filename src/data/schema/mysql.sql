@@ -1,5 +1,7 @@
 -- Kolvar registry journal, MySQL / MariaDB (the "MySQL" driver through ODBC).
 -- The program never creates or alters tables; this script sets up a new database.
+-- User-name columns (kto_*, komu_pridel, user_name, and the change-log note that repeats an
+-- assignee) take any log-on name the systems allow: 256 characters.
 -- Texts are utf8mb4 with a case-insensitive collation, as the server's own comparisons expect.
 
 CREATE TABLE Kolvar (
@@ -7,7 +9,7 @@ CREATE TABLE Kolvar (
   c_posty        INTEGER NOT NULL,
   id_posty       VARCHAR(20) NOT NULL,
   d_posty        DATE,
-  kto_zapis      VARCHAR(60),
+  kto_zapis      VARCHAR(256),
   typ_posty1     VARCHAR(1),
   typ_posty3     VARCHAR(1),
   znacka         VARCHAR(10),
@@ -27,9 +29,9 @@ CREATE TABLE Kolvar (
   id_spisu       VARCHAR(20),
   id_rodica      VARCHAR(20),
   d_pridel       DATE,
-  komu_pridel    VARCHAR(60),
+  komu_pridel    VARCHAR(256),
   d_vybav        DATE,
-  kto_vybav      VARCHAR(60),
+  kto_vybav      VARCHAR(256),
   sposob_vybav   VARCHAR(100),
   stav_posty     INTEGER,
   posledna_akcia INTEGER,
@@ -48,7 +50,7 @@ CREATE TABLE KolvarPrilohy (
   subor     VARCHAR(250),
   data      LONGBLOB,
   poznamka  VARCHAR(250),
-  kto_zapis VARCHAR(60),
+  kto_zapis VARCHAR(256),
   d_zapis   DATETIME(3),
   id        INTEGER NOT NULL AUTO_INCREMENT PRIMARY KEY,
   INDEX KolvarPrilohyIdPosty (id_posty)
@@ -57,9 +59,9 @@ CREATE TABLE KolvarPrilohy (
 CREATE TABLE KolvarZmeny (
   id_posty  VARCHAR(20) NOT NULL,
   d_zapis   DATETIME(3),
-  kto_zapis VARCHAR(60),
+  kto_zapis VARCHAR(256),
   akcia     SMALLINT NOT NULL,
-  poznamka  VARCHAR(250),
+  poznamka  VARCHAR(256),
   id        INTEGER NOT NULL AUTO_INCREMENT PRIMARY KEY,
   INDEX KolvarZmenyIdPosty (id_posty, d_zapis)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
@@ -74,7 +76,7 @@ CREATE TABLE RSpisy (
   d_vystav         DATE,
   d_vybav          DATE,
   sposob_vybav     VARCHAR(100),
-  kto_zapis        VARCHAR(60),
+  kto_zapis        VARCHAR(256),
   stav_spisu       INTEGER,
   INDEX RSpisyPodatelna (c_podatelne, d_vybav)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
@@ -103,7 +105,7 @@ CREATE TABLE RZnacky (
 
 CREATE TABLE RUzivatelia (
   c_podatelne SMALLINT NOT NULL,
-  user_name   VARCHAR(60) NOT NULL,
+  user_name   VARCHAR(256) NOT NULL,
   opravnenie  INTEGER,
   utvar       VARCHAR(100),
   PRIMARY KEY (c_podatelne, user_name)

@@ -1,12 +1,14 @@
 -- Kolvar registry journal, SQLite. Dates and date-times are stored as Julian day numbers.
 -- The program never creates or alters tables; this script sets up a new database.
+-- User-name columns (kto_*, komu_pridel, user_name, and the change-log note that repeats an
+-- assignee) take any log-on name the systems allow: 256 characters.
 
 CREATE TABLE Kolvar (
   c_podatelne    SMALLINT NOT NULL,
   c_posty        INTEGER NOT NULL,
   id_posty       VARCHAR(20) NOT NULL,
   d_posty        DATE,
-  kto_zapis      VARCHAR(60),
+  kto_zapis      VARCHAR(256),
   typ_posty1     VARCHAR(1),
   typ_posty3     VARCHAR(1),
   znacka         VARCHAR(10),
@@ -26,9 +28,9 @@ CREATE TABLE Kolvar (
   id_spisu       VARCHAR(20),
   id_rodica      VARCHAR(20),
   d_pridel       DATE,
-  komu_pridel    VARCHAR(60),
+  komu_pridel    VARCHAR(256),
   d_vybav        DATE,
-  kto_vybav      VARCHAR(60),
+  kto_vybav      VARCHAR(256),
   sposob_vybav   VARCHAR(100),
   stav_posty     INTEGER,
   posledna_akcia INTEGER,
@@ -48,7 +50,7 @@ CREATE TABLE KolvarPrilohy (
   subor     VARCHAR(250),
   data      BLOB,
   poznamka  VARCHAR(250),
-  kto_zapis VARCHAR(60),
+  kto_zapis VARCHAR(256),
   d_zapis   DATETIME,
   id        INTEGER PRIMARY KEY AUTOINCREMENT
 );
@@ -57,9 +59,9 @@ CREATE INDEX KolvarPrilohyIdPosty ON KolvarPrilohy (id_posty);
 CREATE TABLE KolvarZmeny (
   id_posty  VARCHAR(20) NOT NULL,
   d_zapis   DATETIME,
-  kto_zapis VARCHAR(60),
+  kto_zapis VARCHAR(256),
   akcia     SMALLINT NOT NULL,
-  poznamka  VARCHAR(250),
+  poznamka  VARCHAR(256),
   id        INTEGER PRIMARY KEY AUTOINCREMENT
 );
 CREATE INDEX KolvarZmenyIdPosty ON KolvarZmeny (id_posty, d_zapis);
@@ -74,7 +76,7 @@ CREATE TABLE RSpisy (
   d_vystav         DATE,
   d_vybav          DATE,
   sposob_vybav     VARCHAR(100),
-  kto_zapis        VARCHAR(60),
+  kto_zapis        VARCHAR(256),
   stav_spisu       INTEGER
 );
 CREATE INDEX RSpisyPodatelna ON RSpisy (c_podatelne, d_vybav);
@@ -103,7 +105,7 @@ CREATE TABLE RZnacky (
 
 CREATE TABLE RUzivatelia (
   c_podatelne SMALLINT NOT NULL,
-  user_name   VARCHAR(60) NOT NULL,
+  user_name   VARCHAR(256) NOT NULL,
   opravnenie  INTEGER,
   utvar       VARCHAR(100),
   PRIMARY KEY (c_podatelne, user_name)
