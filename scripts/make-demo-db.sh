@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Creates the demo database Kolvar.sdb and the demo kolvar.ini in the given program folder,
-# each only when it is missing. The database is built in a temporary file and moved into
+# each only when it is missing. The database gets generated records (a few hundred, created by
+# the demo users and by the user running this) when the record generator is built:
+#   KOLVAR_GENERATE   the generator executable (default build/bench/kolvar_generate)
+#   KOLVAR_DEMO_RECORDS  how many records (default 400) The database is built in a temporary file and moved into
 # place, so an interrupted run never leaves a half-made database behind.
 set -euo pipefail
 
@@ -14,6 +17,12 @@ if [[ ! -f "$dir/Kolvar.sdb" ]]; then
   rm -f "$tmp"
   sqlite3 -bail "$tmp" < "$schema/sqlite.sql"
   sqlite3 -bail "$tmp" < "$schema/demo.sql"
+  generate="${KOLVAR_GENERATE:-$root/build/bench/kolvar_generate}"
+  if [[ -x "$generate" ]]; then
+    "$generate" "$tmp" "${KOLVAR_DEMO_RECORDS:-400}" "$(id -un)"
+  else
+    echo "No record generator at $generate: the demo database has no records." >&2
+  fi
   mv "$tmp" "$dir/Kolvar.sdb"
   trap - EXIT
   echo "Demo database created: $dir/Kolvar.sdb"

@@ -13,8 +13,9 @@ bash "$ROOT/scripts/install-deps.sh"
 
 # Same build type as scripts/test.sh, so both share build/ without reconfiguring each other.
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-# Only the program: a half-finished test or benchmark must not keep it from starting.
-cmake --build "$BUILD" -j"$(nproc)" --target kolvar
+# Only the program and the demo record generator: a half-finished test or benchmark must not
+# keep it from starting.
+cmake --build "$BUILD" -j"$(nproc)" --target kolvar kolvar_generate
 
 # --- Demo database hook --------------------------------------------------------------------
 # On the first run, fill the program folder with a demo database. scripts/make-demo-db.sh is

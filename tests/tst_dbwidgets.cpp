@@ -449,6 +449,39 @@ private slots:
         QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
     }
 
+    void ctrlDeleteHookTakesOver_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("runs instead of the grid's deletion") << false << false;
+        QTest::newRow("its error goes to the error box") << false << true;
+        QTest::newRow("not on a read-only grid") << true << false;
+    }
+    void ctrlDeleteHookTakesOver()
+    {
+        QFETCH(bool, readOnly);
+        QFETCH(bool, fails);
+        GridFixture f;
+        f.grid.setReadOnly(readOnly);
+        int runs = 0;
+        f.grid.setDeleteHook([&] {
+            ++runs;
+            if (fails)
+                throw EDatabaseError(QStringLiteral("Nedá sa"));
+        });
+        if (fails)
+            f.dialogs.queueMessage(MsgResult::Ok);
+        f.query.setRecNo(2);
+        QTest::keyClick(&f.grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(runs, readOnly ? 0 : 1);
+        QCOMPARE(f.query.RecordCount(), 4);
+        const auto messages = f.dialogs.calls(Kind::Message);
+        QCOMPARE(messages.size(), fails ? 1 : 0);
+        if (fails)
+            QCOMPARE(messages[0].text, QStringLiteral("Nedá sa"));
+        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+    }
+
     void keysThatAddAndDropRows_data()
     {
         QTest::addColumn<QList<int>>("keys");

@@ -1,9 +1,15 @@
+#include "admin/KolvarSettings.h"
+#include "admin/KolvarSpis.h"
+#include "admin/Localize.h"
 #include "app/AuditCommand.h"
 #include "app/KolvarApplication.h"
 #include "data/KolvarDM.h"
+#include "detail/KolvarD.h"
+#include "journal/Kolvar1.h"
+#include "platform/Scanner.h"
+#include "widgets/DialogService.h"
 
 #include <QCoreApplication>
-#include <QMainWindow>
 #include <QTextStream>
 #include <cstdio>
 
@@ -25,13 +31,29 @@ int main(int argc, char **argv)
     }
 
     KolvarApplication app(argc, argv);
-    // The data module reads the INI file and opens the database; it reports its own errors.
+    // A scanner library that is there but cannot be loaded stops the start (Windows only).
+    if (const QString error = platform::loadScannerLibrary(); !error.isEmpty()) {
+        widgets::showError(error);
+        return 1;
+    }
+    // The data module reads the INI file and opens the database; a connection that failed has
+    // been reported already, and no window is worth showing over it.
     TDMR dataModule;
+    if (dataModule.ConnectionFailed)
+        return 1;
 
-    // Placeholder until the journal window exists.
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Kolvar"));
-    window.resize(1000, 680);
-    window.show();
+    // Created once, in this order; the main window sets the others up when it is first shown.
+    TKolvar1Form mainWindow(dataModule);
+    TKolvarDForm detailForm(dataModule, &mainWindow);
+    TRSpisForm dossierForm(dataModule, &mainWindow);
+    TKolvarSettingsForm settingsForm(dataModule, &mainWindow);
+    mainWindow.setDetailForm(&detailForm);
+    // A faulty translation is reported; the lines before the faulty one stay applied.
+    try {
+        LocalizeForms();
+    } catch (...) {
+        widgets::showCurrentError();
+    }
+    mainWindow.show();
     return app.exec();
 }

@@ -136,8 +136,9 @@ public:
     TPostOutcome PostZaznam();
     bool ApplyIfActive(db::Query &dataSet);
     // A new record refused because another workstation took its number in the meantime: gives it
-    // the next free number (its waiting attachment rows follow) and posts it again.
-    void RenumberNewRecord();
+    // the next free number (its waiting attachment rows follow) and posts it again; what became
+    // of that post (nothing to do: written).
+    TPostOutcome RenumberNewRecord();
 
     // Change log and control code.
     void LogZmena(qint16 akcia, const QString &poznamka);

@@ -320,10 +320,10 @@ void TDMR::DeleteZaznam()
     }
 }
 
-void TDMR::RenumberNewRecord()
+TPostOutcome TDMR::RenumberNewRecord()
 {
     if (QKolvar.UpdateStatus() != db::Query::RowUpdateStatus::Inserted)
-        return;
+        return TPostOutcome();
     db::Field &id = QKolvar.FieldByName(QStringLiteral("id_posty"));
     const QString oldId = QKolvar.postedValue(id.Index()).toString();
     QKolvar.Edit();
@@ -346,7 +346,7 @@ void TDMR::RenumberNewRecord()
             QKolvarPrilohy.ParamByName(QStringLiteral("id_posty")).setAsString(newId);
         QKolvarPrilohy.EnableControls();
     }
-    QKolvar.Post();
+    return PostZaznam();
 }
 
 // Dossiers.

@@ -387,6 +387,8 @@ bool DBGrid::deleteCurrentRow()
     db::Query *q = dataSet();
     if (!canDelete() || q->RecordCount() == 0)
         return false;
+    if (m_deleteHook)
+        return runAction(m_deleteHook);
     if (DialogService::instance().messageBox(QStringLiteral("Kolvar"), QStringLiteral("Zmazať záznam?"),
                                              MsgIcon::Question, MsgButtons::YesNo)
         != MsgResult::Yes)

@@ -142,6 +142,12 @@ public:
     // Ctrl+Delete: asks "Zmazať záznam?" and deletes the current row on Yes. False when nothing
     // was deleted (not allowed, empty, answered No, or refused by the dataset).
     bool deleteCurrentRow();
+    // A window whose deletions have rules of their own takes Ctrl+Delete over: when deleting is
+    // allowed and there is a row, the hook runs instead of the grid's question and deletion
+    // (its errors go to the error box; deleteCurrentRow then says whether it ran without one).
+    // An empty hook gives the key back to the grid.
+    using DeleteHook = std::function<void()>;
+    void setDeleteHook(DeleteHook hook) { m_deleteHook = std::move(hook); }
 
     // For the delegate.
     void styleCell(const QModelIndex &index, CellStyle &style) const;
@@ -179,6 +185,7 @@ private:
     DBGridColumns *m_columnsObject = nullptr;
     QColor m_alternateColor;
     DrawCellHook m_drawCell;
+    DeleteHook m_deleteHook;
     bool m_readOnly = false;
     bool m_allowEdit = true;
     bool m_allowInsert = true;

@@ -1,0 +1,606 @@
+#include "journal/Kolvar1.h"
+
+#include "ui_Kolvar1.h"
+
+#include "controls/xCtrls2.h"
+#include "data/KolvarDM.h"
+#include "detail/KolvarD.h"
+#include "platform/Shell.h"
+#include "util/CommaText.h"
+#include "util/Errors.h"
+#include "widgets/DBEdit.h"
+#include "widgets/DialogService.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+
+TKolvar1Form *Kolvar1Form = nullptr;
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// The pictures of the window by index: 0 incoming, 1 outgoing, 2 internal mail, 3 new / journal,
+// 4 existing record, 5 related record, 6 edit, 7 delete, 8 print, 9 filter, 10 exit, 11 copy,
+// 12 dossiers, 13 unresolved, 14 export, 15 history, 16 manual. The desktop's theme icons where
+// there are any, the style's own otherwise.
+QIcon imageList16(int index)
+{
+    struct Picture {
+        const char *theme;
+        QStyle::StandardPixmap fallback;
+    };
+    static const Picture pictures[] = {
+        {"mail-receive", QStyle::SP_ArrowDown},
+        {"mail-send", QStyle::SP_ArrowUp},
+        {"mail-forward", QStyle::SP_ArrowRight},
+        {"document-new", QStyle::SP_FileIcon},
+        {"document-open", QStyle::SP_DirOpenIcon},
+        {"insert-link", QStyle::SP_FileLinkIcon},
+        {"document-properties", QStyle::SP_FileDialogDetailedView},
+        {"edit-delete", QStyle::SP_TrashIcon},
+        {"document-print", QStyle::SP_FileDialogListView},
+        {"edit-find", QStyle::SP_FileDialogContentsView},
+        {"application-exit", QStyle::SP_DialogCloseButton},
+        {"edit-copy", QStyle::SP_FileDialogNewFolder},
+        {"folder", QStyle::SP_DirIcon},
+        {"appointment-soon", QStyle::SP_MessageBoxWarning},
+        {"document-save-as", QStyle::SP_DialogSaveButton},
+        {"document-open-recent", QStyle::SP_FileDialogInfoView},
+        {"help-contents", QStyle::SP_DialogHelpButton},
+    };
+    const Picture &p = pictures[index];
+    return QIcon::fromTheme(QString::fromLatin1(p.theme), QApplication::style()->standardIcon(p.fallback));
+}
+
+}  // namespace
+
+TKolvar1Form::TKolvar1Form(TDMR &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm), ui(new Ui::TKolvar1Form)
+{
+    ui->setupUi(this);
+    Kolvar1Form = this;
+    setUpIcons();
+    setUpGrids();
+    connectCommands();
+    FormCreate();
+}
+
+TKolvar1Form::~TKolvar1Form()
+{
+    if (Kolvar1Form == this)
+        Kolvar1Form = nullptr;
+}
+
+void TKolvar1Form::setUpIcons()
+{
+    const std::pair<QAction *, int> icons[] = {
+        {ui->tbDPosta, 0},          {ui->tbOPosta, 1},          {ui->tbIPosta, 2},
+        {ui->tbOtvor, 6},           {ui->tbZmaz, 7},            {ui->tbTlac, 8},
+        {ui->tbFilter, 9},          {ui->tbKoniec, 10},         {ui->tbPomoc, 16},
+        {ui->PostaNova1->menuAction(), 3}, {ui->mnuDPosta1, 0}, {ui->mnuOPosta1, 1},
+        {ui->mnuIPosta1, 2},        {ui->mnuKopia1, 11},        {ui->mnuSuvisiaca1, 5},
+        {ui->mnuOdpoved1, 1},       {ui->PostaOprav1, 6},       {ui->PostaZmaz1, 7},
+        {ui->PostaTlac->menuAction(), 8}, {ui->PostaExport1->menuAction(), 14},
+        {ui->popDennikNovy->menuAction(), 3}, {ui->popDPosta, 0}, {ui->popOPosta, 1},
+        {ui->popIPosta, 2},         {ui->popKopia, 11},         {ui->popSuvisiaca, 5},
+        {ui->popOdpoved, 1},        {ui->popDennikOprav, 6},    {ui->popDennikZmaz, 7},
+        {ui->popDennikFilter->menuAction(), 9}, {ui->popDennikTlac, 8}, {ui->popDennikZmeny, 15},
+        {ui->popDennikSpis->menuAction(), 12},  {ui->popKoniec, 10},
+        {ui->popSpisyZaznamy, 3},   {ui->popSpisyNovy, 12},     {ui->popSpisyVloz->menuAction(), 3},
+        {ui->popSpisyVlozDPosta, 0}, {ui->popSpisyVlozOPosta, 1}, {ui->popSpisyVlozIPosta, 2},
+        {ui->popSpisyVlozExist, 4}, {ui->popSpisyOprav, 6},     {ui->popSpisyZmaz, 7},
+        {ui->popSpisyTlac, 8},      {ui->popNevybaveneOtvor, 6},
+    };
+    for (const auto &[action, index] : icons)
+        action->setIcon(imageList16(index));
+    ui->pcKolvar->setTabIcon(ui->pcKolvar->indexOf(ui->tabRSpisy), imageList16(12));
+    ui->pcKolvar->setTabIcon(ui->pcKolvar->indexOf(ui->tabKolvar), imageList16(3));
+    ui->pcKolvar->setTabIcon(ui->pcKolvar->indexOf(ui->tabNevybavene), imageList16(13));
+    ui->ToolBar1->setIconSize(QSize(24, 24));
+}
+
+QList<widgets::DBGridColumn> TKolvar1Form::scaledToFont(QList<widgets::DBGridColumn> columns) const
+{
+    // The widths fit a small font whose digits are 6 pixels wide; a larger font widens them alike.
+    const double factor = qMax(1.0, fontMetrics().horizontalAdvance(QLatin1Char('0')) / 6.0);
+    for (widgets::DBGridColumn &c : columns)
+        c.width = qRound(c.width * factor);
+    return columns;
+}
+
+void TKolvar1Form::setUpGrids()
+{
+    using widgets::DBGridColumn;
+    ui->DBgSpisy->setDataSource(&m_dm.DSRSpisy);
+    ui->DBgSpisy->setColumns(scaledToFont({
+        {QStringLiteral("#"), QStringLiteral("c_podatelne"), 24, true},
+        {QStringLiteral("Útvar"), QStringLiteral("utvar"), 80, true},
+        {QStringLiteral("ID Spisu"), QStringLiteral("id_spisu"), 85, true},
+        {QStringLiteral("Značka"), QStringLiteral("znacka"), 48, true},
+        {QStringLiteral("Založený"), QStringLiteral("d_vystav"), 62, true},
+        {QStringLiteral("Popis spisu"), QStringLiteral("popis"), 64, false},
+    }));
+    ui->DBgSpisy->setAlternateRowColor(QColor(0xFF, 0xFA, 0xCD));
+
+    const QList<DBGridColumn> journal = {
+        {QStringLiteral("#"), QStringLiteral("c_podatelne"), 20, true},
+        {QStringLiteral("Typ"), QStringLiteral("typ_posty1"), 26, true},
+        {QStringLiteral("ID záznamu"), QStringLiteral("id_posty"), 74, true},
+        {QStringLiteral("Značka"), QStringLiteral("znacka"), 44, true},
+        {QStringLiteral("Odosielateľ"), QStringLiteral("Odosielatel"), 64, false},
+        {QStringLiteral("Adresát"), QStringLiteral("Adresat"), 64, false},
+        {QStringLiteral("Vec"), QStringLiteral("Vec"), 64, false},
+        {QStringLiteral("Dátum záznamu"), QStringLiteral("d_posty"), 82, true},
+        {QStringLiteral("Poznámka"), QStringLiteral("Poznamka"), 64, false},
+    };
+    const QList<DBGridColumn> unresolved = {
+        {QStringLiteral("#"), QStringLiteral("c_podatelne"), 20, true},
+        {QStringLiteral("Typ"), QStringLiteral("typ_posty1"), 26, true},
+        {QStringLiteral("ID záznamu"), QStringLiteral("id_posty"), 74, true},
+        {QStringLiteral("Značka"), QStringLiteral("znacka"), 44, true},
+        {QStringLiteral("Odosielateľ"), QStringLiteral("Odosielatel"), 64, false},
+        {QStringLiteral("Vec"), QStringLiteral("Vec"), 64, false},
+        {QStringLiteral("Pridelené"), QStringLiteral("d_pridel"), 72, true},
+        {QStringLiteral("Komu"), QStringLiteral("komu_pridel"), 100, true},
+        {QStringLiteral("Poznámka"), QStringLiteral("Poznamka"), 64, false},
+    };
+    for (auto [grid, columns] : {std::pair{ui->DBgDennik, journal}, std::pair{ui->DBgNevybavene, unresolved}}) {
+        grid->setDataSource(&m_dm.DSKolvar);
+        grid->setColumns(scaledToFont(columns));
+        grid->setAlternateRowColor(QColor(0xF0, 0xF0, 0xF0));
+        grid->setBooleanCheckBoxes(true);
+        // Deleting a record from the grid obeys the same checks as the delete command.
+        grid->setDeleteHook([this] { PostaZmaz1Click(); });
+    }
+
+    const std::pair<widgets::DBGrid *, QMenu *> popups[] = {
+        {ui->DBgSpisy, ui->popupRSpisy}, {ui->DBgDennik, ui->popupKolvar}, {ui->DBgNevybavene, ui->popupNevybavene}};
+    for (const auto &[grid, menu] : popups) {
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid, &QWidget::customContextMenuRequested, this,
+                [grid, menu](const QPoint &pos) { menu->popup(grid->viewport()->mapToGlobal(pos)); });
+    }
+}
+
+void TKolvar1Form::connectCommands()
+{
+    auto on = [this](QAction *action, void (TKolvar1Form::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    };
+    for (QAction *a : {ui->tbDPosta, ui->mnuDPosta1, ui->popDPosta, ui->popSpisyVlozDPosta})
+        on(a, &TKolvar1Form::DPostaNovaClick);
+    for (QAction *a : {ui->tbOPosta, ui->mnuOPosta1, ui->popOPosta, ui->popSpisyVlozOPosta})
+        on(a, &TKolvar1Form::OPostaNovaClick);
+    for (QAction *a : {ui->tbIPosta, ui->mnuIPosta1, ui->popIPosta, ui->popSpisyVlozIPosta})
+        on(a, &TKolvar1Form::IPostaNovaClick);
+    for (QAction *a : {ui->mnuKopia1, ui->popKopia})
+        on(a, &TKolvar1Form::mnuKopia1Click);
+    for (QAction *a : {ui->mnuSuvisiaca1, ui->popSuvisiaca})
+        on(a, &TKolvar1Form::mnuSuvisiaca1Click);
+    for (QAction *a : {ui->mnuOdpoved1, ui->popOdpoved})
+        on(a, &TKolvar1Form::mnuOdpoved1Click);
+    for (QAction *a : {ui->PostaOprav1, ui->popDennikOprav, ui->popNevybaveneOtvor})
+        on(a, &TKolvar1Form::DBgDennikDblClick);
+    for (QAction *a : {ui->PostaZmaz1, ui->popDennikZmaz})
+        on(a, &TKolvar1Form::PostaZmaz1Click);
+    on(ui->popDennikWeb, &TKolvar1Form::popDennikWebClick);
+    on(ui->tbOtvor, &TKolvar1Form::tbOtvorClick);
+    on(ui->tbZmaz, &TKolvar1Form::tbZmazClick);
+    for (QAction *a : {ui->tbKoniec, ui->mnuKoniec, ui->popKoniec})
+        on(a, &TKolvar1Form::tbKoniecClick);
+    on(ui->tbPomoc, &TKolvar1Form::tbPomocClick);
+    connect(ui->btnKoniec, &QPushButton::clicked, this, &TKolvar1Form::tbKoniecClick);
+    connect(ui->DBgDennik, &widgets::DBGrid::rowDoubleClicked, this, [this](int row) {
+        if (row >= 0)
+            DBgDennikDblClick();
+    });
+    connect(ui->DBgNevybavene, &widgets::DBGrid::rowDoubleClicked, this, [this](int row) {
+        if (row >= 0)
+            DBgDennikDblClick();
+    });
+    connect(ui->popupKolvar, &QMenu::aboutToShow, this, &TKolvar1Form::popupKolvarPopup);
+    connect(ui->cbRPodatelne, &QComboBox::activated, this, [this] { cbRPodatelneChange(); });
+    // The shortcuts of the popups work while the window has the focus, not only in the open popup.
+    for (QAction *a : {ui->popDennikOprav, ui->popDennikTlac, ui->popDennikWeb})
+        addAction(a);
+}
+
+void TKolvar1Form::FormCreate()
+{
+    ui->filterTYP3->clear();
+    ui->filterTYP3->addItems(util::commaTextItems(m_dm.Typ3));
+    ui->pcKolvar->setCurrentWidget(ui->tabKolvar);
+}
+
+void TKolvar1Form::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The first show centres the window and then sets it up; an error here must not stop the
+    // window from appearing.
+    if (const QScreen *screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    try {
+        FormShow();
+    } catch (...) {
+        widgets::showCurrentError();
+    }
+}
+
+void TKolvar1Form::FormShow()
+{
+    if (m_detail && !m_dm.PrilohyAdresar.isEmpty()) {
+        // Attachment files go into the folder tree, one folder per year.
+        TDBFileListView *list = m_detail->DBvPrilohy();
+        list->setRootDir(m_dm.PrilohyAdresar);
+        list->setSubDir(TDBFileListView::yearSubDir(m_dm.Today()));
+        list->FileField.clear();
+    }
+
+    db::Query &offices = m_dm.QRPodatelne;
+    offices.Close();
+    m_parsedArguments = TKolvarArguments::parse(m_argumentsSet ? m_arguments : QCoreApplication::arguments().mid(1));
+    SetSQL(offices, m_parsedArguments.applyToOfficeSQL(m_dm.offeredOfficesSQL().join(CRLF)));
+    ui->mnuNastavenia->setVisible(m_parsedArguments.settingsVisible);
+    if (m_detail && m_parsedArguments.editRecordDate) {
+        m_detail->DBeD_POSTY()->setEnabled(true);
+        m_detail->DBeD_POSTY()->setReadOnly(false);
+    }
+    const QString restriction = m_parsedArguments.officeFilter();
+    offices.setFilter(restriction);
+    offices.setFiltered(!restriction.isEmpty());
+
+    offices.Open();
+    ui->cbRPodatelne->clear();
+    for (offices.First(); !offices.Eof(); offices.Next()) {
+        ui->cbRPodatelne->addItem(offices.FieldByName(QStringLiteral("znak")).AsString() + QLatin1Char(' ')
+                                  + offices.FieldByName(QStringLiteral("nazov")).AsString());
+    }
+    ui->cbRPodatelne->setCurrentIndex(0);
+    cbRPodatelneChange();
+}
+
+void TKolvar1Form::cbRPodatelneChange()
+{
+    db::Query &offices = m_dm.QRPodatelne;
+    const int item = ui->cbRPodatelne->currentIndex();
+    if (offices.Active() && !offices.IsEmpty() && item >= 0) {
+        offices.First();
+        offices.MoveBy(item);
+        m_dm.SetPodatelna(qint16(offices.FieldByName(QStringLiteral("c_podatelne")).AsInteger()));
+    }
+
+    m_dm.QRSpisy.Close();
+    SetSQL(m_dm.QRSpisy, QStringList{QStringLiteral("SELECT *"), QStringLiteral("FROM RSpisy"),
+                                     QStringLiteral("WHERE c_podatelne=%1 AND kto_zapis=%2 AND d_vybav IS NULL")
+                                         .arg(m_dm.Podatelna)
+                                         .arg(m_dm.Dialect().quoteText(m_dm.Uzivatel.Meno))}
+                             .join(CRLF));
+    m_dm.QRSpisy.Open();
+
+    m_dm.QKolvar.Close();
+    SetSQL(m_dm.QKolvar, QStringList{QStringLiteral("SELECT *"), QStringLiteral("FROM Kolvar"),
+                                     QStringLiteral("WHERE c_podatelne=%1 AND d_posty=%2")
+                                         .arg(m_dm.Podatelna)
+                                         .arg(m_dm.SQLDate(m_dm.Today()))}
+                             .join(CRLF));
+    m_dm.QKolvar.Open();
+
+    applyWriteRight(m_dm.Opravnenie().write);
+}
+
+void TKolvar1Form::applyWriteRight(bool canWrite)
+{
+    m_canWrite = canWrite;
+    for (QAction *a : {ui->tbDPosta, ui->tbOPosta, ui->tbIPosta, ui->tbZmaz, ui->PostaNova1->menuAction(),
+                       ui->PostaZmaz1, ui->popSpisyVloz->menuAction(), ui->popSpisyZmaz,
+                       ui->popDennikNovy->menuAction(), ui->popDennikZmaz, ui->popDennikSpis->menuAction()})
+        a->setEnabled(canWrite);
+    // The submenus' own items too, so their shortcuts follow the right as well.
+    for (QMenu *menu : {ui->PostaNova1, ui->popDennikNovy, ui->popSpisyVloz}) {
+        for (QAction *a : menu->actions())
+            a->setEnabled(canWrite);
+    }
+    if (m_detail)
+        m_detail->BtnZapis()->setEnabled(canWrite);
+    // Without the right nothing may change through the grids either.
+    for (widgets::DBGrid *grid : {ui->DBgSpisy, ui->DBgDennik, ui->DBgNevybavene})
+        grid->setReadOnly(!canWrite);
+}
+
+bool TKolvar1Form::onDossierPage() const
+{
+    return ui->pcKolvar->currentWidget() == ui->tabRSpisy;
+}
+
+// Record commands.
+
+void TKolvar1Form::DPostaNovaClick()
+{
+    newRecord(QStringLiteral("D"));
+}
+
+void TKolvar1Form::OPostaNovaClick()
+{
+    newRecord(QStringLiteral("O"));
+}
+
+void TKolvar1Form::IPostaNovaClick()
+{
+    newRecord(QStringLiteral("I"));
+}
+
+void TKolvar1Form::newRecord(const QString &kind)
+{
+    if (!m_canWrite)
+        return;
+    db::Query &q = m_dm.QKolvar;
+    q.Last();
+    q.Append();
+    q.FieldByName(QStringLiteral("typ_posty1")).setAsString(kind);
+    completeNewRecord();
+}
+
+bool TKolvar1Form::completeNewRecord()
+{
+    db::Query &q = m_dm.QKolvar;
+    if (onDossierPage()) {
+        const db::Query &dossiers = m_dm.QRSpisy;
+        const QString dossier = dossiers.Active() && !dossiers.IsEmpty()
+                                    ? dossiers.FieldByName(QStringLiteral("id_spisu")).AsString()
+                                    : QString();
+        if (dossier.isEmpty())
+            m_dm.MsgBox(QStringLiteral("Nie je zvolený spis!"), QStringLiteral("Nový záznam"), 1);
+        q.FieldByName(QStringLiteral("id_spisu")).setAsString(dossier);
+    }
+    const QString dash = QStringLiteral("-");
+    for (const char *name : {"odosielatel", "adresat"}) {
+        db::Field &f = q.FieldByName(QString::fromLatin1(name));
+        if (f.IsNull())
+            f.setAsString(dash);
+    }
+    if (!reserveNumber())
+        return false;
+
+    q.Edit();
+    for (const char *name : {"odosielatel", "adresat"}) {
+        db::Field &f = q.FieldByName(QString::fromLatin1(name));
+        if (f.AsString() == dash)
+            f.setAsString(QString());
+    }
+    if (editRecordInDialog()) {
+        q.Last();
+        return true;
+    }
+    // Cancelled: the reserved record goes again.
+    q.Delete();
+    return false;
+}
+
+bool TKolvar1Form::reserveNumber()
+{
+    db::Query &q = m_dm.QKolvar;
+    // A number taken meanwhile is no error for the user: the record gets the next free one.
+    auto reportError = q.OnUpdateError;
+    q.OnUpdateError = [&](db::Query &query, const EDatabaseError &error, db::UpdateKind kind) {
+        if (kind == db::UpdateKind::Insert && m_dm.Dialect().isDuplicateKey(error, db::SqlDialect::KeyKind::Unique))
+            return;
+        if (reportError)
+            reportError(query, error, kind);
+    };
+    TPostOutcome outcome;
+    try {
+        outcome = m_dm.PostZaznam();
+        for (int attempt = 0; !outcome.written && outcome.duplicate && attempt < 100; ++attempt)
+            outcome = m_dm.RenumberNewRecord();
+    } catch (...) {
+        // A rule refused the row: it is given up, not left half-made in the list.
+        q.OnUpdateError = reportError;
+        if (q.State() != db::DatasetState::Browse)
+            q.Cancel();
+        throw;
+    }
+    q.OnUpdateError = reportError;
+    // Still taken after every attempt: one more, which says so like any refusal.
+    if (!outcome.written && outcome.duplicate)
+        outcome = m_dm.RenumberNewRecord();
+    if (outcome.written)
+        return true;
+    // Refused (the reason was shown): nothing half-made stays in the list.
+    if (q.State() != db::DatasetState::Browse)
+        q.Cancel();
+    if (q.UpdatesPending() && q.UpdateStatus() == db::Query::RowUpdateStatus::Inserted)
+        q.Delete();
+    return false;
+}
+
+bool TKolvar1Form::editRecordInDialog()
+{
+    if (!m_detail) {
+        m_dm.QKolvar.Cancel();
+        return false;
+    }
+    return m_detail->EditRecord();
+}
+
+void TKolvar1Form::mnuKopia1Click()
+{
+    if (!m_canWrite)
+        return;
+    db::Query &q = m_dm.QKolvar;
+    if (!q.Active() || q.IsEmpty())
+        return;
+    // Everything from the sixth column on, through its text; number, identity, date and creator
+    // are the new record's own.
+    constexpr int firstCopied = 5;
+    QStringList texts;
+    for (int i = firstCopied; i < q.FieldCount(); ++i)
+        texts << q.Fields(i).AsString();
+    q.Last();
+    q.Append();
+    for (int i = firstCopied; i < q.FieldCount(); ++i)
+        q.Fields(i).setAsString(texts[i - firstCopied]);
+    completeNewRecord();
+}
+
+void TKolvar1Form::mnuSuvisiaca1Click()
+{
+    if (!m_canWrite)
+        return;
+    db::Query &q = m_dm.QKolvar;
+    if (!q.Active() || q.IsEmpty())
+        return;
+    db::Field &parent = q.FieldByName(QStringLiteral("id_rodica"));
+    if (parent.IsNull()) {
+        // The record becomes the head of a chain.
+        q.Edit();
+        parent.setAsString(q.FieldByName(QStringLiteral("id_posty")).AsString());
+        q.Post();
+        if (q.UpdatesPending())
+            return;
+    }
+    const QString chain = parent.AsString();
+    const QString dossier = q.FieldByName(QStringLiteral("id_spisu")).AsString();
+    const QString kind = q.FieldByName(QStringLiteral("typ_posty1")).AsString();
+    q.Append();
+    q.FieldByName(QStringLiteral("id_rodica")).setAsString(chain);
+    q.FieldByName(QStringLiteral("id_spisu")).setAsString(dossier);
+    q.FieldByName(QStringLiteral("typ_posty1")).setAsString(kind);
+    completeNewRecord();
+}
+
+void TKolvar1Form::mnuOdpoved1Click()
+{
+    if (!m_canWrite)
+        return;
+    db::Query &q = m_dm.QKolvar;
+    if (!q.Active() || q.IsEmpty())
+        return;
+    const QString dossier = q.FieldByName(QStringLiteral("id_spisu")).AsString();
+    const QString kind = q.FieldByName(QStringLiteral("typ_posty1")).AsString();
+    q.Append();
+    q.FieldByName(QStringLiteral("id_spisu")).setAsString(dossier);
+    q.FieldByName(QStringLiteral("typ_posty1")).setAsString(kind == QLatin1String("D") ? QStringLiteral("O") : QStringLiteral("D"));
+    completeNewRecord();
+}
+
+void TKolvar1Form::DBgDennikDblClick()
+{
+    db::Query &q = m_dm.QKolvar;
+    // An empty list has no record to open; new records come from the new-record commands.
+    if (!q.Active() || q.IsEmpty())
+        return;
+    if (!m_dm.KontrolnyKodOK()) {
+        m_dm.MsgBox(QStringLiteral("Kontrolný kód záznamu nesúhlasí!\rZáznam mohol byť neoprávnene zmenený alebo poškodený!"),
+                    QStringLiteral("Výstraha!"), 1);
+        return;
+    }
+    if (!m_dm.IsCurrentZaznam())
+        m_dm.MsgBox(QStringLiteral("Staré záznamy nie je možné opravovať !"), QStringLiteral("Upozornenie"), 0);
+    q.Edit();
+    editRecordInDialog();
+}
+
+void TKolvar1Form::PostaZmaz1Click()
+{
+    if (!m_canWrite)
+        return;
+    db::Query &q = m_dm.QKolvar;
+    if (!q.Active() || q.IsEmpty())
+        return;
+    const QString question =
+        QStringLiteral("Naozaj zmazať záznam ") + q.FieldByName(QStringLiteral("id_posty")).AsString() + QStringLiteral(" ?");
+    if (widgets::DialogService::instance().messageBox(QStringLiteral("Potvrď zmazanie"), question, widgets::MsgIcon::Question,
+                                                      widgets::MsgButtons::YesNo)
+        != widgets::MsgResult::Yes)
+        return;
+    if (!m_dm.IsCurrentZaznam()) {
+        m_dm.MsgBox(QStringLiteral("Staré záznamy nie je možné zmazať !"), QStringLiteral("Upozornenie"), 1);
+        return;
+    }
+    if (q.FieldByName(QStringLiteral("kto_zapis")).AsString() != m_dm.Uzivatel.Meno) {
+        m_dm.MsgBox(QStringLiteral("Záznam môže zmazať len ten kto ho vytvoril !"), QStringLiteral("Upozornenie"), 1);
+        return;
+    }
+    m_dm.DeleteZaznam();
+}
+
+void TKolvar1Form::popDennikWebClick()
+{
+    db::Query &q = m_dm.QKolvar;
+    // Editing an empty list would create a record just to publish it.
+    if (!q.Active() || q.IsEmpty())
+        return;
+    q.Edit();
+    db::Field &state = q.FieldByName(QStringLiteral("stav_posty"));
+    state.setAsInteger(state.AsInteger() ^ 2);
+    q.Post();
+}
+
+void TKolvar1Form::popupKolvarPopup()
+{
+    const db::Query &q = m_dm.QKolvar;
+    const bool published =
+        q.Active() && !q.IsEmpty() && (q.FieldByName(QStringLiteral("stav_posty")).AsInteger() & 2) != 0;
+    ui->popDennikWeb->setChecked(published);
+}
+
+// Frame commands.
+
+void TKolvar1Form::tbOtvorClick()
+{
+    // The dossier page opens its dossier (the dossier commands connect it); elsewhere the record.
+    if (!onDossierPage())
+        DBgDennikDblClick();
+}
+
+void TKolvar1Form::tbZmazClick()
+{
+    if (!onDossierPage())
+        PostaZmaz1Click();
+}
+
+void TKolvar1Form::tbKoniecClick()
+{
+    close();
+}
+
+void TKolvar1Form::tbPomocClick()
+{
+    // Looked up in the current folder; a missing manual is not reported.
+    platform::shellOpen(QStringLiteral("manual.pdf"));
+}
+
+void TKolvar1Form::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+bool TKolvar1Form::FormCloseQuery()
+{
+    if (QCoreApplication::closingDown())
+        return true;
+    return widgets::DialogService::instance().messageBox(QStringLiteral("Kolvar"), QStringLiteral("Skutočne ukončiť program?"),
+                                                         widgets::MsgIcon::Information, widgets::MsgButtons::YesNo)
+           == widgets::MsgResult::Yes;
+}
+
+void TKolvar1Form::FormClose()
+{
+    m_dm.QKolvarPrilohy.Close();
+    m_dm.QKolvar.Close();
+    m_dm.QRSpisy.Close();
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "journal/KolvarArguments.h"
+#include "widgets/DBGrid.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+
+class QCloseEvent;
+class QShowEvent;
+class TDMR;
+class TKolvarDForm;
+
+namespace Ui {
+class TKolvar1Form;
+}
+
+// The main window: the office choice, the dossier list, the journal and the unresolved list, and
+// the commands on records. It owns no data; its grids show the data module's queries.
+class TKolvar1Form : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TKolvar1Form(TDMR &dm, QWidget *parent = nullptr);
+    ~TKolvar1Form() override;
+
+    // The record detail dialog, created after this window; set before the window is shown.
+    void setDetailForm(TKolvarDForm *form) { m_detail = form; }
+    // The command-line switches (without the program name); unset: the application's own.
+    void setArguments(const QStringList &arguments) { m_arguments = arguments; m_argumentsSet = true; }
+    const TKolvarArguments &arguments() const { return m_parsedArguments; }
+
+    Ui::TKolvar1Form &form() const { return *ui; }
+
+    // Set up once, when the window is first shown (the other windows exist by then).
+    void FormCreate();
+    void FormShow();
+    void cbRPodatelneChange();
+
+    // Record commands.
+    void DPostaNovaClick();
+    void OPostaNovaClick();
+    void IPostaNovaClick();
+    void mnuKopia1Click();
+    void mnuSuvisiaca1Click();
+    void mnuOdpoved1Click();
+    void DBgDennikDblClick();
+    void PostaZmaz1Click();
+    void popDennikWebClick();
+    void popupKolvarPopup();
+
+    // Frame commands.
+    void tbOtvorClick();
+    void tbZmazClick();
+    void tbKoniecClick();
+    void tbPomocClick();
+
+    // The write right in the current office, as last applied to the commands.
+    bool canWrite() const { return m_canWrite; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool FormCloseQuery();
+    void FormClose();
+    void connectCommands();
+    void setUpGrids();
+    QList<widgets::DBGridColumn> scaledToFont(QList<widgets::DBGridColumn> columns) const;
+    void setUpIcons();
+    void applyWriteRight(bool canWrite);
+    bool onDossierPage() const;
+    // Steps shared by the new-record commands: dossier, the number reserved, the dialog, and the
+    // record deleted again when the dialog is cancelled. True when the user confirmed.
+    bool completeNewRecord();
+    void newRecord(const QString &kind);
+    // Stores the new row at once so its number is taken; a number another workstation took in
+    // the meantime is replaced by the next free one. False when the row was refused (the reason
+    // was shown) and given up.
+    bool reserveNumber();
+    bool editRecordInDialog();
+
+    TDMR &m_dm;
+    std::unique_ptr<Ui::TKolvar1Form> ui;
+    TKolvarDForm *m_detail = nullptr;
+    QStringList m_arguments;
+    bool m_argumentsSet = false;
+    TKolvarArguments m_parsedArguments;
+    bool m_shown = false;
+    bool m_canWrite = true;
+};
+
+// The single instance, set while one exists.
+extern TKolvar1Form *Kolvar1Form;

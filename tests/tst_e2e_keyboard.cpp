@@ -1,0 +1,166 @@
+// The built program on a virtual X display, driven by synthetic key presses alone: start-up on a
+// fresh demo database, Ctrl+N, the sender typed, Ctrl+Enter; then the database file is read.
+#include "DataModuleFixture.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+const QString Sender = QStringLiteral("Mestský úrad Senec");
+
+// Runs a tool to its end; its standard output.
+QString run(const QString &program, const QStringList &arguments, const QProcessEnvironment &env, int timeoutMs = 30000)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, arguments);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return QString();
+    }
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+}  // namespace
+
+class TestE2eKeyboard : public QObject {
+    Q_OBJECT
+
+    QProcess m_xvfb;
+    QProcess m_kolvar;
+    QProcessEnvironment m_env;
+
+    // The first visible window with exactly this title, waiting for it up to timeoutMs.
+    QString window(const QString &title, int timeoutMs = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            const QString ids = run(QStringLiteral("xdotool"),
+                                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                     QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')},
+                                    m_env);
+            if (!ids.isEmpty())
+                return ids.section(QLatin1Char('\n'), 0, 0);
+            QTest::qWait(200);
+        }
+        return QString();
+    }
+    void xdotool(const QStringList &arguments)
+    {
+        run(QStringLiteral("xdotool"), arguments, m_env);
+        QTest::qWait(150);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char *tool : {"Xvfb", "xdotool", "bash"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QFAIL(qPrintable(QStringLiteral("%1 is missing; scripts/install-deps.sh installs it").arg(QLatin1String(tool))));
+        }
+        // Xvfb picks a free display itself and says which.
+        m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                               QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                               QStringLiteral("tcp")});
+        QVERIFY(m_xvfb.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), 20000);
+        const QString display = QString::fromLatin1(m_xvfb.readLine()).trimmed();
+        QVERIFY(!display.isEmpty());
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        m_env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        m_env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + display);
+    }
+
+    void cleanupTestCase()
+    {
+        for (QProcess *p : {&m_kolvar, &m_xvfb}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(5000)) {
+                    p->kill();
+                    p->waitForFinished();
+                }
+            }
+        }
+    }
+
+    void registerIncomingLetterWithTheKeyboard()
+    {
+        // A program folder of its own: the executable, its INI file and a fresh demo database.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString program = folder.filePath(QStringLiteral("kolvar"));
+        QVERIFY(QFile::copy(QStringLiteral(KOLVAR_EXECUTABLE), program));
+        QProcessEnvironment demoEnv = QProcessEnvironment::systemEnvironment();
+        demoEnv.insert(QStringLiteral("KOLVAR_GENERATE"), QStringLiteral(KOLVAR_GENERATE_EXECUTABLE));
+        demoEnv.insert(QStringLiteral("KOLVAR_DEMO_RECORDS"), QStringLiteral("200"));
+        QProcess demo;
+        demo.setProcessEnvironment(demoEnv);
+        demo.start(QStringLiteral("bash"), {QStringLiteral(KOLVAR_SOURCE_DIR "/scripts/make-demo-db.sh"), folder.path()});
+        QVERIFY(demo.waitForFinished(60000));
+        QCOMPARE(demo.exitCode(), 0);
+
+        QProcessEnvironment env = m_env;
+        // No scanner probing on the test machine.
+        QTemporaryDir sane;
+        writeFile(sane.filePath(QStringLiteral("dll.conf")), QByteArray());
+        env.insert(QStringLiteral("SANE_CONFIG_DIR"), sane.path());
+        m_kolvar.setProcessEnvironment(env);
+        m_kolvar.setWorkingDirectory(folder.path());
+        m_kolvar.start(program, {});
+        QVERIFY(m_kolvar.waitForStarted());
+
+        const QString mainWindow = window(QStringLiteral("Kolvar"));
+        QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+        QTest::qWait(500);
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+n")});
+        const QString dialog = window(QStringLiteral("Došlá pošta"));
+        QVERIFY2(!dialog.isEmpty(), "Ctrl+N did not open \"Došlá pošta\"");
+        // Keys go to the window with the input focus; the dialog takes it when it has settled.
+        QTest::qWait(500);
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
+        // The dialog starts on the record's identity; the sender is three fields on.
+        xdotool({QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")});
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), Sender});
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Return")});
+        QTRY_VERIFY_WITH_TIMEOUT(window(QStringLiteral("Došlá pošta"), 0).isEmpty(), 20000);
+        QVERIFY(m_kolvar.state() == QProcess::Running);
+
+        // What the program wrote, read by a data module of the test on the same file (committed
+        // changes may still lie in its journal beside it).
+        DataModuleFixture f;
+        f.writeIni(QStringLiteral("[Konfiguracia]\nDatabaza=%1\n[Zaznamy]\nKontrolnyKod=1\n")
+                       .arg(folder.filePath(QStringLiteral("Kolvar.sdb"))));
+        TDMR &dm = f.create();
+        SetSQL(dm.QKolvar, QStringLiteral("select * from Kolvar where odosielatel='%1'").arg(Sender));
+        dm.QKolvar.Open();
+        QCOMPARE(dm.QKolvar.RecordCount(), 1);
+        const QString id = dm.QKolvar.FieldByName(QStringLiteral("id_posty")).AsString();
+        QCOMPARE(dm.QKolvar.FieldByName(QStringLiteral("typ_posty1")).AsString(), QStringLiteral("D"));
+        QCOMPARE(dm.QKolvar.FieldByName(QStringLiteral("d_posty")).AsDateTime().date(), QDate::currentDate());
+        // The next number of its office after the demo records of this year.
+        const int cPosty = dm.QKolvar.FieldByName(QStringLiteral("c_posty")).AsInteger();
+        QCOMPARE(id, QStringLiteral("A-%1-").arg(cPosty, 6, 10, QLatin1Char('0')));
+        db::Query q(&dm.DBR);
+        q.setSQLText(QStringLiteral("select count(*) from Kolvar where c_podatelne=1 and c_posty/10000=%1 and c_posty>=%2")
+                         .arg(cPosty / 10000)
+                         .arg(cPosty));
+        q.Open();
+        QCOMPARE(q.Fields(0).AsInteger(), 1);
+        q.Close();
+        q.setSQLText(QStringLiteral("select count(*) from KolvarZmeny where akcia=0 and id_posty='%1'").arg(id));
+        q.Open();
+        QCOMPARE(q.Fields(0).AsInteger(), 1);
+        QVERIFY(!dm.QKolvar.FieldByName(QStringLiteral("kontrolny_kod")).AsString().isEmpty());
+        QVERIFY(dm.KontrolnyKodOK());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestE2eKeyboard)
+#include "tst_e2e_keyboard.moc"

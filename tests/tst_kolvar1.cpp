@@ -1,0 +1,619 @@
+// The main window: the office list and the command-line switches, rights, closing, and the
+// record commands through the detail dialog.
+#include "DataModuleFixture.h"
+#include "TestMain.h"
+
+#include "detail/KolvarD.h"
+#include "journal/Kolvar1.h"
+#include "ui_Kolvar1.h"
+#include "widgets/DBEdit.h"
+#include "widgets/DBGrid.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
+
+using widgets::MsgIcon;
+using widgets::MsgResult;
+using Call = widgets::ScriptedDialogService::Call;
+
+namespace {
+
+const QDateTime Noon(QDate(2024, 3, 5), QTime(12, 0));
+
+// More offices than the demo's two (1 A, 2 B), so the -r digits have something to choose from.
+const QString MoreOffices = QStringLiteral(
+    "INSERT INTO RPodatelne (c_podatelne, znak, nazov) VALUES (0, 'N', 'Nultá');\n"
+    "INSERT INTO RPodatelne (c_podatelne, znak, nazov) VALUES (3, 'C', 'Tretia');\n"
+    "INSERT INTO RPodatelne (c_podatelne, znak, nazov) VALUES (5, 'E', 'Piata');\n"
+    "INSERT INTO RPodatelne (c_podatelne, znak, nazov) VALUES (6, 'F', 'Šiesta');\n"
+    "INSERT INTO RPodatelne (c_podatelne, znak, nazov) VALUES (10, 'K', 'Desiata');\n");
+
+// A demo database, the data module at a fixed moment and the main window with its detail dialog,
+// shown for a user with the given switches.
+struct Window {
+    explicit Window(const QString &user = QStringLiteral("novak"), const QStringList &arguments = {},
+                    const QString &ini = QStringLiteral("[Zaznamy]\nZmena=1\nKontrolnyKod=1\n[Prilohy]\nAdresar=Databaza\n"),
+                    const QString &sql = QString(), const QString &engine = QStringLiteral("SQLite"))
+    {
+        f.setEngine(engine);
+        f.createDatabase(sql);
+        f.writeIni(ini);
+        dm = &f.create(user);
+        dm->Now = [this] { return now; };
+        form = std::make_unique<TKolvar1Form>(*dm);
+        detail = std::make_unique<TKolvarDForm>(*dm, form.get());
+        form->setDetailForm(detail.get());
+        form->setArguments(arguments);
+        form->FormShow();
+    }
+    Ui::TKolvar1Form &ui() { return form->form(); }
+    db::Query &journal() { return dm->QKolvar; }
+    db::Field &field(const char *name) { return dm->QKolvar.FieldByName(QString::fromLatin1(name)); }
+
+    QStringList officeSigns()
+    {
+        QStringList signs;
+        for (int i = 0; i < ui().cbRPodatelne->count(); ++i)
+            signs << ui().cbRPodatelne->itemText(i).section(QLatin1Char(' '), 0, 0);
+        return signs;
+    }
+    void chooseOffice(int item)
+    {
+        ui().cbRPodatelne->setCurrentIndex(item);
+        form->cbRPodatelneChange();
+    }
+    // The journal with every record, as a filter would show it.
+    void showAll()
+    {
+        journal().Close();
+        SetSQL(journal(), QStringLiteral("select * from Kolvar order by c_posty"));
+        journal().Open();
+    }
+    // A record written through the data module on the given day by the given user.
+    QString addRecord(const QString &kind, int daysAgo = 0, const QString &creator = QStringLiteral("novak"),
+                      const QString &sender = QStringLiteral("Ján Kováč"))
+    {
+        const QDateTime saved = now;
+        const QString savedUser = dm->Uzivatel.Meno;
+        now = saved.addDays(-daysAgo);
+        dm->Uzivatel.Meno = creator;
+        journal().Append();
+        field("typ_posty1").setAsString(kind);
+        field("odosielatel").setAsString(sender);
+        field("adresat").setAsString(QStringLiteral("Ekonomický odbor"));
+        field("vec").setAsString(QStringLiteral("Žiadosť"));
+        journal().Post();
+        const QString id = field("id_posty").AsString();
+        now = saved;
+        dm->Uzivatel.Meno = savedUser;
+        return id;
+    }
+    bool locate(const QString &id) { return journal().Locate(QStringLiteral("id_posty"), {id}); }
+    QVariant scalar(const QString &sql)
+    {
+        db::Query q(&dm->DBR);
+        q.setSQLText(sql);
+        q.Open();
+        return q.Fields(0).Value();
+    }
+    int count(const QString &sql) { return scalar(sql).toInt(); }
+    QString value(const QString &id, const char *column)
+    {
+        return scalar(QStringLiteral("select %1 from Kolvar where id_posty='%2'").arg(QString::fromLatin1(column), id)).toString();
+    }
+    // Confirms the next detail dialog after writing the sender into the record.
+    void queueConfirm(const QString &sender = QStringLiteral("Mestská polícia"))
+    {
+        f.dialogs.queueModal([this, sender](QDialog *dialog) {
+            field("odosielatel").setAsString(sender);
+            dialog->findChild<QPushButton *>(QStringLiteral("BtnZapis"))->click();
+            return int(QDialog::Accepted);
+        });
+    }
+    QStringList messages() const
+    {
+        QStringList texts;
+        for (const Call &c : f.dialogs.calls(widgets::ScriptedDialogService::CallKind::Message))
+            texts << c.title + QStringLiteral(": ") + c.text;
+        return texts;
+    }
+
+    DataModuleFixture f;
+    TDMR *dm = nullptr;
+    QDateTime now = Noon;
+    std::unique_ptr<TKolvar1Form> form;
+    std::unique_ptr<TKolvarDForm> detail;
+};
+
+}  // namespace
+
+class TestKolvar1 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // No scanner back-ends: the detail dialog must not probe the machine's devices.
+        QVERIFY(m_saneConfig.isValid());
+        writeFile(m_saneConfig.filePath(QStringLiteral("dll.conf")), QByteArray());
+        qputenv("SANE_CONFIG_DIR", QFile::encodeName(m_saneConfig.path()));
+    }
+
+    void officeList_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("rights");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("offices");
+        QTest::addColumn<bool>("settings");
+        const QString none;
+        QTest::newRow("no rows: every office") << "SQLite" << "hruska" << none << QStringList{} << "N A B C E F K" << false;
+        QTest::newRow("rows of his own") << "SQLite" << "novak" << none << QStringList{} << "A B" << false;
+        QTest::newRow("a row with right 0 hides the office") << "SQLite" << "kovacova" << none << QStringList{} << "A" << false;
+        QTest::newRow("only right 0: no office")
+            << "SQLite" << "nula" << "INSERT INTO RUzivatelia VALUES (1, 'nula', 0, '');INSERT INTO RUzivatelia VALUES (2, 'nula', 0, '');"
+            << QStringList{} << "" << false;
+        QTest::newRow("a grant with an empty name counts for everybody")
+            << "SQLite" << "nula" << "INSERT INTO RUzivatelia VALUES (1, 'nula', 0, '');INSERT INTO RUzivatelia VALUES (5, '', 1, '');"
+            << QStringList{} << "E" << false;
+        QTest::newRow("an apostrophe in the name stays a text")
+            << "SQLite" << "o'brien" << "INSERT INTO RUzivatelia VALUES (3, 'o''brien', 2, '');" << QStringList{} << "C" << false;
+        QTest::newRow("-r13") << "SQLite" << "hruska" << none << QStringList{"-r13"} << "A C" << false;
+        QTest::newRow("-r12x") << "SQLite" << "hruska" << none << QStringList{"-r12x"} << "A B" << false;
+        QTest::newRow("-r alone") << "SQLite" << "hruska" << none << QStringList{"-r"} << "N A B C E F K" << false;
+        QTest::newRow("-r10: offices 1 and 0, never 10") << "SQLite" << "hruska" << none << QStringList{"-r10"} << "N A" << false;
+        QTest::newRow("-r5 -a") << "SQLite" << "novak" << none << QStringList{"-r5", "-a"} << "A B C E F K" << true;
+        QTest::newRow("-a -r5") << "SQLite" << "novak" << none << QStringList{"-a", "-r5"} << "E" << true;
+        QTest::newRow("-r5 -a -r6") << "SQLite" << "novak" << none << QStringList{"-r5", "-a", "-r6"} << "E F" << true;
+        QTest::newRow("-A does nothing") << "SQLite" << "novak" << none << QStringList{"-A"} << "A B" << false;
+        // The statement's user names on the server engine too.
+        for (const QString &engine : testEngines()) {
+            if (engine == QLatin1String("SQLite"))
+                continue;
+            QTest::newRow(qPrintable(engine + QStringLiteral(": rows of his own"))) << engine << "novak" << none << QStringList{}
+                                                                                     << "A B" << false;
+            QTest::newRow(qPrintable(engine + QStringLiteral(": an apostrophe in the name")))
+                << engine << "o'brien" << "INSERT INTO RUzivatelia VALUES (3, 'o''brien', 2, '');" << QStringList{} << "C" << false;
+            QTest::newRow(qPrintable(engine + QStringLiteral(": -r5 -a"))) << engine << "novak" << none
+                                                                            << QStringList{"-r5", "-a"} << "A B C E F K" << true;
+        }
+    }
+    void officeList()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, user);
+        QFETCH(QString, rights);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, offices);
+        QFETCH(bool, settings);
+        Window w(user, arguments, QStringLiteral("[Zaznamy]\nZmena=1\n"), MoreOffices + rights, engine);
+        QCOMPARE(w.officeSigns().join(QLatin1Char(' ')), offices);
+        QCOMPARE(w.ui().mnuNastavenia->isVisible(), settings);
+        // The first office is current and its journal of today is open.
+        QCOMPARE(w.ui().cbRPodatelne->currentIndex(), offices.isEmpty() ? -1 : 0);
+        QCOMPARE(int(w.dm->Podatelna), offices.isEmpty() ? 0 : w.scalar(QStringLiteral("select c_podatelne from RPodatelne where znak='%1'")
+                                                                        .arg(offices.left(1))).toInt());
+        QVERIFY(w.journal().Active());
+        QVERIFY(w.dm->QRSpisy.Active());
+        QVERIFY2(w.f.dialogs.scriptProblems().isEmpty(), qPrintable(w.f.dialogs.scriptProblems()));
+    }
+
+    void dateSwitchOpensTheRecordDate()
+    {
+        Window plain;
+        QVERIFY(!plain.detail->DBeD_POSTY()->isEnabled() || plain.detail->DBeD_POSTY()->isReadOnly());
+        Window w(QStringLiteral("novak"), {QStringLiteral("-d")});
+        QVERIFY(w.detail->DBeD_POSTY()->isEnabled());
+        QVERIFY(!w.detail->DBeD_POSTY()->isReadOnly());
+    }
+
+    void writeRightDecidesTheCommands_data()
+    {
+        QTest::addColumn<int>("office");
+        QTest::addColumn<bool>("write");
+        QTest::newRow("office 1: write") << 0 << true;
+        QTest::newRow("office 2: read only") << 1 << false;
+    }
+    void writeRightDecidesTheCommands()
+    {
+        QFETCH(int, office);
+        QFETCH(bool, write);
+        Window w;
+        w.addRecord(QStringLiteral("D"));
+        w.chooseOffice(1);
+        w.chooseOffice(office);
+        auto &ui = w.ui();
+        for (QAction *a : {ui.tbDPosta, ui.tbOPosta, ui.tbIPosta, ui.tbZmaz, ui.PostaNova1->menuAction(), ui.mnuDPosta1,
+                           ui.mnuKopia1, ui.PostaZmaz1, ui.popSpisyVloz->menuAction(), ui.popSpisyZmaz,
+                           ui.popDennikNovy->menuAction(), ui.popDennikZmaz, ui.popDennikSpis->menuAction()})
+            QVERIFY2(a->isEnabled() == write, qPrintable(a->objectName()));
+        QCOMPARE(w.detail->BtnZapis()->isEnabled(), write);
+        for (widgets::DBGrid *grid : {ui.DBgSpisy, ui.DBgDennik, ui.DBgNevybavene})
+            QCOMPARE(grid->isReadOnly(), !write);
+        // Viewing, publishing, printing and the rest stay.
+        for (QAction *a : {ui.tbOtvor, ui.PostaOprav1, ui.popDennikWeb, ui.tbTlac, ui.tbFilter, ui.popSpisyNovy, ui.ExportToFile})
+            QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+        // Without the right a shortcut or a stray call creates nothing either.
+        const int records = w.count(QStringLiteral("select count(*) from Kolvar"));
+        if (!write) {
+            ui.mnuDPosta1->trigger();
+            w.form->DPostaNovaClick();
+            QCOMPARE(w.count(QStringLiteral("select count(*) from Kolvar")), records);
+            QVERIFY(w.f.dialogs.calls().isEmpty());
+        }
+    }
+
+    void gridDeletionFollowsTheRight()
+    {
+        Window w;
+        const QString id = w.addRecord(QStringLiteral("D"));
+        w.chooseOffice(0);
+        QVERIFY(w.locate(id));
+        widgets::DBGrid *grid = w.ui().DBgDennik;
+        // With the right, Ctrl+Delete is the delete command: its question, its checks.
+        w.f.dialogs.queueMessage(MsgResult::Yes);
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(w.messages(), QStringList{QStringLiteral("Potvrď zmazanie: Naozaj zmazať záznam A-240001- ?")});
+        QCOMPARE(w.count(QStringLiteral("select count(*) from Kolvar")), 0);
+
+        // Without it, the grids change nothing.
+        const QString other = w.addRecord(QStringLiteral("D"));
+        w.chooseOffice(1);
+        w.showAll();
+        QVERIFY(w.locate(other));
+        w.f.dialogs.clear();
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+        QTest::keyClick(w.ui().DBgNevybavene, Qt::Key_Delete, Qt::ControlModifier);
+        QVERIFY(w.f.dialogs.calls().isEmpty());
+        QCOMPARE(w.count(QStringLiteral("select count(*) from Kolvar")), 1);
+        QVERIFY(!(grid->model()->flags(grid->model()->index(0, 4)) & Qt::ItemIsEditable));
+    }
+
+    void closingAsksFromEveryPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char *p : {"tbKoniec", "mnuKoniec", "popKoniec", "btnKoniec", "close box"})
+            QTest::newRow(p) << p;
+    }
+    void closingAsksFromEveryPath()
+    {
+        QFETCH(QString, path);
+        Window w;
+        w.form->show();
+        auto close = [&] {
+            if (path == QLatin1String("btnKoniec"))
+                w.ui().btnKoniec->click();
+            else if (path == QLatin1String("close box"))
+                w.form->close();
+            else
+                w.form->findChild<QAction *>(path)->trigger();
+        };
+        w.f.dialogs.queueMessage(MsgResult::No);
+        close();
+        QVERIFY(w.form->isVisible());
+        QVERIFY(w.journal().Active());
+        w.f.dialogs.queueMessage(MsgResult::Yes);
+        close();
+        QVERIFY(!w.form->isVisible());
+        QVERIFY(!w.journal().Active());
+        QVERIFY(!w.dm->QRSpisy.Active());
+        const QList<Call> calls = w.f.dialogs.calls();
+        QCOMPARE(calls.size(), 2);
+        for (const Call &c : calls) {
+            QCOMPARE(c.text, QStringLiteral("Skutočne ukončiť program?"));
+            QCOMPARE(c.icon, MsgIcon::Information);
+            QCOMPARE(c.buttons, widgets::MsgButtons::YesNo);
+        }
+    }
+
+    void newRecord_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("dossierPage");
+        QTest::newRow("incoming from the toolbar") << "tbDPosta" << "D" << false;
+        QTest::newRow("outgoing from the menu") << "mnuOPosta1" << "O" << false;
+        QTest::newRow("internal from the popup") << "popIPosta" << "I" << false;
+        QTest::newRow("incoming into the dossier") << "popSpisyVlozDPosta" << "D" << true;
+    }
+    void newRecord()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, kind);
+        QFETCH(bool, dossierPage);
+        const QString dossier = QStringLiteral("INSERT INTO RSpisy (c_podatelne, id_spisu, popis, kto_zapis, stav_spisu) "
+                                               "VALUES (1, 'A-230005-', 'Stavba', 'novak', 0);");
+        Window w(QStringLiteral("novak"), {}, QStringLiteral("[Zaznamy]\nZmena=1\nKontrolnyKod=1\n"), dossier);
+        if (dossierPage)
+            w.ui().pcKolvar->setCurrentWidget(w.ui().tabRSpisy);
+        w.queueConfirm();
+        w.form->findChild<QAction *>(command)->trigger();
+        QVERIFY2(w.f.dialogs.scriptProblems().isEmpty(), qPrintable(w.f.dialogs.scriptProblems()));
+        const QString id = QStringLiteral("A-240001-");
+        QCOMPARE(w.value(id, "typ_posty1"), kind);
+        QCOMPARE(w.value(id, "odosielatel"), QStringLiteral("Mestská polícia"));
+        // The addressee left empty is stored empty, not as the placeholder.
+        QCOMPARE(w.value(id, "adresat"), QString());
+        QCOMPARE(w.value(id, "id_spisu"), dossierPage ? QStringLiteral("A-230005-") : QString());
+        QCOMPARE(w.count(QStringLiteral("select count(*) from KolvarZmeny where id_posty='A-240001-' and akcia=0")), 1);
+        // The grid shows it, on the last row.
+        QCOMPARE(w.field("id_posty").AsString(), id);
+        QCOMPARE(w.journal().RecNo(), w.journal().RecordCount());
+        QVERIFY(w.dm->KontrolnyKodOK());
+    }
+
+    void newRecordOnTheDossierPageWithoutDossier()
+    {
+        Window w;
+        w.ui().pcKolvar->setCurrentWidget(w.ui().tabRSpisy);
+        w.f.dialogs.queueMessage(MsgResult::Ok);
+        w.queueConfirm();
+        w.form->DPostaNovaClick();
+        QCOMPARE(w.messages(), QStringList{QStringLiteral("Nový záznam: Nie je zvolený spis!")});
+        QCOMPARE(w.f.dialogs.calls().first().icon, MsgIcon::Error);
+        // The dialog still opened and the record went in without a dossier.
+        QCOMPARE(w.count(QStringLiteral("select count(*) from Kolvar where odosielatel='Mestská polícia' and "
+                                        "(id_spisu is null or id_spisu='')")),
+                 1);
+    }
+
+    void cancelledCreationLeavesNoRecord_data()
+    {
+        QTest::addColumn<int>("policy");
+        QTest::newRow("strict") << 0;
+        QTest::newRow("same day") << 1;
+    }
+    void cancelledCreationLeavesNoRecord()
+    {
+        QFETCH(int, policy);
+        Window w(QStringLiteral("novak"), {}, QStringLiteral("[Zaznamy]\nZmena=%1\nKontrolnyKod=1\n").arg(policy));
+        const QString kept = w.addRecord(QStringLiteral("D"));
+        w.chooseOffice(0);
+        w.f.dialogs.queueModalResult(QDialog::Rejected);
+        w.form->OPostaNovaClick();
+        QCOMPARE(w.count(QStringLiteral("select count(*) from Kolvar")), 1);
+        QCOMPARE(w.count(QStringLiteral("select count(*) from KolvarZmeny where id_posty<>'%1'").arg(kept)), 0);
+        QCOMPARE(w.journal().RecordCount(), 1);
+        QCOMPARE(w.journal().ChangeCount(), 0);
+        // The number is free again.
+        QCOMPARE(w.dm->NextCPosty(1), 240002);
+    }
+
+    void copyTakesTheDescriptiveColumns()
+    {
+        Window w;
+        const QString source = w.addRecord(QStringLiteral("O"), 0, QStringLiteral("kovacova"), QStringLiteral("-"));
+        w.chooseOffice(0);
+        QVERIFY(w.locate(source));
+        w.journal().Edit();
+        w.field("znacka").setAsString(QStringLiteral("A1-05"));
+        w.field("poznamka").setAsString(QStringLiteral("urgentné"));
+        w.field("listy").setAsInteger(3);
+        w.journal().Post();
+        w.f.dialogs.queueModal([&](QDialog *dialog) {
+            dialog->findChild<QPushButton *>(QStringLiteral("BtnZapis"))->click();
+            return int(QDialog::Accepted);
+        });
+        w.ui().mnuKopia1->trigger();
+        QVERIFY2(w.f.dialogs.scriptProblems().isEmpty(), qPrintable(w.f.dialogs.scriptProblems()));
+        const QString copy = QStringLiteral("A-240002-");
+        for (const char *column : {"typ_posty1", "znacka", "adresat", "vec", "poznamka", "listy", "d_vystav"})
+            QVERIFY2(w.value(copy, column) == w.value(source, column), column);
+        // Its own number, creator and date; a sender that was the placeholder is empty.
+        QCOMPARE(w.value(copy, "kto_zapis"), QStringLiteral("novak"));
+        QCOMPARE(w.value(copy, "c_posty"), QStringLiteral("240002"));
+        QCOMPARE(w.value(copy, "odosielatel"), QString());
+    }
+
+    void relatedRecordsShareTheChainHead()
+    {
+        Window w;
+        const QString head = w.addRecord(QStringLiteral("I"));
+        w.chooseOffice(0);
+        QVERIFY(w.locate(head));
+        w.queueConfirm();
+        w.ui().popSuvisiaca->trigger();
+        QCOMPARE(w.value(head, "id_rodica"), head);
+        const QString second = QStringLiteral("A-240002-");
+        QCOMPARE(w.value(second, "id_rodica"), head);
+        QCOMPARE(w.value(second, "typ_posty1"), QStringLiteral("I"));
+        // Related to the second: still the chain's head.
+        QVERIFY(w.locate(second));
+        w.queueConfirm();
+        w.form->mnuSuvisiaca1Click();
+        QCOMPARE(w.value(QStringLiteral("A-240003-"), "id_rodica"), head);
+        QVERIFY2(w.f.dialogs.scriptProblems().isEmpty(), qPrintable(w.f.dialogs.scriptProblems()));
+    }
+
+    void replyTurnsTheKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("incoming") << "D" << "O";
+        QTest::newRow("outgoing") << "O" << "D";
+        QTest::newRow("internal") << "I" << "D";
+    }
+    void replyTurnsTheKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reply);
+        Window w;
+        const QString original = w.addRecord(kind);
+        w.chooseOffice(0);
+        QVERIFY(w.locate(original));
+        w.journal().Edit();
+        w.field("id_spisu").setAsString(QStringLiteral("A-230005-"));
+        w.journal().Post();
+        w.queueConfirm();
+        w.ui().mnuOdpoved1->trigger();
+        const QString id = QStringLiteral("A-240002-");
+        QCOMPARE(w.value(id, "typ_posty1"), reply);
+        QCOMPARE(w.value(id, "id_spisu"), QStringLiteral("A-230005-"));
+        QCOMPARE(w.value(id, "id_rodica"), QString());
+    }
+
+    void editChecks()
+    {
+        Window w;
+        const QString today = w.addRecord(QStringLiteral("D"));
+        const QString yesterday = w.addRecord(QStringLiteral("D"), 1);
+        w.showAll();
+
+        // A record of yesterday: a notice, then the dialog all the same.
+        QVERIFY(w.locate(yesterday));
+        w.f.dialogs.queueMessage(MsgResult::Ok);
+        w.f.dialogs.queueModalResult(QDialog::Rejected);
+        w.ui().popDennikOprav->trigger();
+        QCOMPARE(w.messages(), QStringList{QStringLiteral("Upozornenie: Staré záznamy nie je možné opravovať !")});
+        QCOMPARE(w.f.dialogs.calls().first().icon, MsgIcon::Information);
+        QCOMPARE(w.f.dialogs.calls(widgets::ScriptedDialogService::CallKind::Modal).size(), 1);
+
+        // Changed behind the program's back: a warning and no dialog.
+        auto other = w.f.connect();
+        other->execute(QStringLiteral("UPDATE Kolvar SET vec='Iné' WHERE id_posty='%1'").arg(today));
+        other->SQLTransaction().Commit();
+        w.showAll();
+        QVERIFY(w.locate(today));
+        w.f.dialogs.clear();
+        w.f.dialogs.queueMessage(MsgResult::Ok);
+        w.form->DBgDennikDblClick();
+        QCOMPARE(w.messages(), QStringList{QStringLiteral("Výstraha!: Kontrolný kód záznamu nesúhlasí!\r"
+                                                          "Záznam mohol byť neoprávnene zmenený alebo poškodený!")});
+        QCOMPARE(w.f.dialogs.calls().first().icon, MsgIcon::Error);
+        QVERIFY(w.f.dialogs.calls(widgets::ScriptedDialogService::CallKind::Modal).isEmpty());
+        QCOMPARE(w.journal().State(), db::DatasetState::Browse);
+    }
+
+    void deleteChecks_data()
+    {
+        QTest::addColumn<int>("policy");
+        QTest::addColumn<int>("daysAgo");
+        QTest::addColumn<QString>("creator");
+        QTest::addColumn<MsgResult>("answer");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("after");  // "gone", "kept" or "marked" (stav_posty -1)
+        QTest::newRow("answered No") << 1 << 0 << "novak" << MsgResult::No << "" << "kept";
+        QTest::newRow("yesterday") << 1 << 1 << "novak" << MsgResult::Yes << "Staré záznamy nie je možné zmazať !" << "kept";
+        QTest::newRow("yesterday, free policy") << 2 << 1 << "novak" << MsgResult::Yes << "" << "gone";
+        QTest::newRow("somebody else's") << 1 << 0 << "kovacova" << MsgResult::Yes << "Záznam môže zmazať len ten kto ho vytvoril !"
+                                         << "kept";
+        QTest::newRow("name differs in case") << 1 << 0 << "Novak" << MsgResult::Yes
+                                              << "Záznam môže zmazať len ten kto ho vytvoril !" << "kept";
+        QTest::newRow("own of today") << 1 << 0 << "novak" << MsgResult::Yes << "" << "gone";
+        QTest::newRow("strict policy marks it") << 0 << 0 << "novak" << MsgResult::Yes << "" << "marked";
+    }
+    void deleteChecks()
+    {
+        QFETCH(int, policy);
+        QFETCH(int, daysAgo);
+        QFETCH(QString, creator);
+        QFETCH(MsgResult, answer);
+        QFETCH(QString, refusal);
+        QFETCH(QString, after);
+        Window w(QStringLiteral("novak"), {}, QStringLiteral("[Zaznamy]\nZmena=%1\nKontrolnyKod=1\n").arg(policy));
+        const QString id = w.addRecord(QStringLiteral("D"), daysAgo, creator);
+        w.showAll();
+        QVERIFY(w.locate(id));
+        w.f.dialogs.queueMessage(answer);
+        if (!refusal.isEmpty())
+            w.f.dialogs.queueMessage(MsgResult::Ok);
+        w.ui().tbZmaz->trigger();
+        QVERIFY2(w.f.dialogs.scriptProblems().isEmpty(), qPrintable(w.f.dialogs.scriptProblems()));
+        const QList<Call> calls = w.f.dialogs.calls();
+        QCOMPARE(calls.first().title, QStringLiteral("Potvrď zmazanie"));
+        QCOMPARE(calls.first().text, QStringLiteral("Naozaj zmazať záznam %1 ?").arg(id));
+        QCOMPARE(calls.first().icon, MsgIcon::Question);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(calls.last().title, QStringLiteral("Upozornenie"));
+            QCOMPARE(calls.last().text, refusal);
+            QCOMPARE(calls.last().icon, MsgIcon::Error);
+        }
+        const int rows = w.count(QStringLiteral("select count(*) from Kolvar"));
+        QCOMPARE(rows, after == QLatin1String("gone") ? 0 : 1);
+        if (rows)
+            QCOMPARE(w.value(id, "stav_posty"), after == QLatin1String("marked") ? QStringLiteral("-1") : QStringLiteral("0"));
+    }
+
+    void publishToggle_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("toggled");
+        QTest::addColumn<bool>("checkedBefore");
+        QTest::newRow("plain") << 0 << 2 << false;
+        QTest::newRow("other bits stay") << 5 << 7 << false;
+        QTest::newRow("deleted counts as published") << -1 << -3 << true;
+    }
+    void publishToggle()
+    {
+        QFETCH(int, state);
+        QFETCH(int, toggled);
+        QFETCH(bool, checkedBefore);
+        Window w;
+        const QString id = w.addRecord(QStringLiteral("D"), 0, QStringLiteral("kovacova"));
+        w.chooseOffice(1);  // only reading: publishing needs no right
+        w.showAll();
+        QVERIFY(w.locate(id));
+        w.journal().Edit();
+        w.field("stav_posty").setAsInteger(state);
+        w.journal().Post();
+        w.form->popupKolvarPopup();
+        QCOMPARE(w.ui().popDennikWeb->isChecked(), checkedBefore);
+        w.ui().popDennikWeb->trigger();
+        QCOMPARE(w.value(id, "stav_posty").toInt(), toggled);
+        w.form->popupKolvarPopup();
+        QCOMPARE(w.ui().popDennikWeb->isChecked(), !checkedBefore);
+        w.form->popDennikWebClick();
+        QCOMPARE(w.value(id, "stav_posty").toInt(), state);
+        QVERIFY(w.dm->KontrolnyKodOK());
+        QVERIFY(w.f.dialogs.calls().isEmpty());
+    }
+
+    void emptyListCommandsDoNothing()
+    {
+        Window w;
+        w.form->DBgDennikDblClick();
+        w.form->popDennikWebClick();
+        w.form->PostaZmaz1Click();
+        w.form->mnuKopia1Click();
+        QVERIFY(w.f.dialogs.calls().isEmpty());
+        QCOMPARE(w.count(QStringLiteral("select count(*) from Kolvar")), 0);
+    }
+
+    void takenNumberIsReplacedByTheNextFree_data()
+    {
+        QTest::addColumn<QString>("engine");
+        for (const QString &engine : testEngines())
+            QTest::newRow(qPrintable(engine)) << engine;
+    }
+    void takenNumberIsReplacedByTheNextFree()
+    {
+        QFETCH(QString, engine);
+        Window w(QStringLiteral("novak"), {}, QStringLiteral("[Zaznamy]\nZmena=1\nKontrolnyKod=1\n"), QString(), engine);
+        auto other = w.f.connect();
+        // Another workstation stores a record with the same number between numbering and storing.
+        auto newRecord = w.journal().OnNewRecord;
+        w.journal().OnNewRecord = [&](db::Query &q) {
+            newRecord(q);
+            other->execute(QStringLiteral("INSERT INTO Kolvar (c_podatelne, c_posty, id_posty, d_posty, odosielatel) "
+                                          "VALUES (1, 240001, 'A-240001-', %1, 'iná stanica')")
+                               .arg(w.dm->SQLDate(QDate(2024, 3, 5))));
+            other->SQLTransaction().CommitRetaining();
+        };
+        w.queueConfirm();
+        w.form->DPostaNovaClick();
+        QVERIFY2(w.f.dialogs.scriptProblems().isEmpty(), qPrintable(w.f.dialogs.scriptProblems()));
+        QCOMPARE(w.value(QStringLiteral("A-240002-"), "odosielatel"), QStringLiteral("Mestská polícia"));
+        QCOMPARE(w.value(QStringLiteral("A-240001-"), "odosielatel"), QStringLiteral("iná stanica"));
+        QCOMPARE(w.count(QStringLiteral("select count(*) from KolvarZmeny where id_posty='A-240002-' and akcia=0")), 1);
+    }
+
+private:
+    QTemporaryDir m_saneConfig;
+};
+
+KOLVAR_TEST_MAIN(TestKolvar1)
+#include "tst_kolvar1.moc"
