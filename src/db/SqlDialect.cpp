@@ -77,6 +77,11 @@ QString SqlDialect::likePrefix(const QString &column, const QString &text) const
     return likeLiteral(column, likeBody(text) + QLatin1Char('%'));
 }
 
+QString SqlDialect::likeExact(const QString &column, const QString &text) const
+{
+    return likeLiteral(column, likeBody(text));
+}
+
 QString SqlDialect::likeContains(const QString &column, const QString &text) const
 {
     return likeLiteral(column, QLatin1Char('%') + likeBody(text) + QLatin1Char('%'));

@@ -33,6 +33,9 @@ public:
     // "column like '<text>%' escape '!'": rows whose column begins with the text, where '%',
     // '_', '[', '!' and apostrophes in the text match only themselves.
     QString likePrefix(const QString &column, const QString &text) const;
+    // The same for rows whose column is the whole text (in the engine's LIKE comparison, which
+    // ignores letter case and compares a number column by its text).
+    QString likeExact(const QString &column, const QString &text) const;
     // The same for rows whose column contains the text anywhere.
     QString likeContains(const QString &column, const QString &text) const;
 
