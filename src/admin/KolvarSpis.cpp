@@ -86,21 +86,8 @@ bool TRSpisForm::EditSpis()
 
 void TRSpisForm::FillMarks(const QString &typ)
 {
-    db::Query &marks = m_dm.QRZnacky;
-    QString letter = typ;
-    const QString filter = QStringLiteral("(typ1='' or typ1='%1')").arg(letter.replace(QLatin1Char('\''), QStringLiteral("''")));
-    if (marks.Active() && marks.Filter() == filter && marks.Filtered())
-        return;
-    marks.setFilter(filter);
-    marks.setFiltered(true);
-    if (!marks.Active())
-        marks.Open();
-    QStringList items;
-    marks.DisableControls();
-    for (marks.First(); !marks.Eof(); marks.Next())
-        items << marks.FieldByName(QStringLiteral("znacka")).AsString();
-    marks.EnableControls();
-    ui->DBcbZNACKA->setItems(items);
+    if (const std::optional<QStringList> marks = m_dm.FilterZnacky(typ))
+        ui->DBcbZNACKA->setItems(*marks);
 }
 
 void TRSpisForm::DBcbZNACKAExit()

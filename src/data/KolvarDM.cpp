@@ -307,6 +307,25 @@ bool TDMR::IsFaktura(const QString &znacka) const
     return !ZnackaFaktur.isEmpty() && znacka.startsWith(ZnackaFaktur, Qt::CaseSensitive);
 }
 
+std::optional<QStringList> TDMR::FilterZnacky(const QString &typ)
+{
+    QString letter = typ;
+    letter.replace(QLatin1Char('\''), QStringLiteral("''"));
+    const QString filter = QStringLiteral("(typ1='' or typ1='%1')").arg(letter);
+    if (QRZnacky.Active() && QRZnacky.Filtered() && QRZnacky.Filter() == filter)
+        return std::nullopt;
+    QRZnacky.setFilter(filter);
+    QRZnacky.setFiltered(true);
+    if (!QRZnacky.Active())
+        QRZnacky.Open();
+    QStringList marks;
+    QRZnacky.DisableControls();
+    for (QRZnacky.First(); !QRZnacky.Eof(); QRZnacky.Next())
+        marks << QRZnacky.FieldByName(QStringLiteral("znacka")).AsString();
+    QRZnacky.EnableControls();
+    return marks;
+}
+
 void TDMR::SetPodatelna(qint16 cPodatelne)
 {
     Podatelna = cPodatelne;

@@ -118,6 +118,10 @@ public:
     QString ZnakPodatelne(qint16 cPodatelne);
     QString DomacaMena() const;
     bool IsFaktura(const QString &znacka) const;
+    // Filters QRZnacky (opened when closed) to the registry marks of a record type: its own and
+    // those of no type. Returns them in the query's order, or nothing when the query already
+    // showed exactly these, so a list filled from it need not be filled again.
+    std::optional<QStringList> FilterZnacky(const QString &typ);
 
     // Users, offices and rights.
     void SetPodatelna(qint16 cPodatelne);

@@ -420,18 +420,8 @@ void TKolvarDForm::DBComboZNACKADropDown()
 
 void TKolvarDForm::FillMarks(const QString &type)
 {
-    const QString filter = detail::marksFilter(type);
-    db::Query &marks = m_dm.QRZnacky;
-    if (marks.Active() && marks.Filtered() && marks.Filter() == filter)
-        return;
-    marks.setFilter(filter);
-    marks.setFiltered(true);
-    if (!marks.Active())
-        marks.Open();
-    QStringList items;
-    for (marks.First(); !marks.Eof(); marks.Next())
-        items << marks.FieldByName(QStringLiteral("znacka")).AsString();
-    ui->DBComboZNACKA->setItems(items);
+    if (const std::optional<QStringList> marks = m_dm.FilterZnacky(type))
+        ui->DBComboZNACKA->setItems(*marks);
 }
 
 void TKolvarDForm::DBComboZNACKAChange()

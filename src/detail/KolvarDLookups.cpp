@@ -5,13 +5,6 @@
 
 namespace detail {
 
-QString marksFilter(const QString &type)
-{
-    QString letter = type;
-    letter.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QStringLiteral("(typ1='' or typ1='%1')").arg(letter);
-}
-
 QStringList earlierValues(TDMR &dm, const QString &column, const QString &typed, qint64 office, const QString &type,
                           int count)
 {

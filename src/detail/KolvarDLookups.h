@@ -1,17 +1,13 @@
 #pragma once
 
-// What the record detail dialog reads from the database, without the dialog: the registry mark
-// filter and the lists of earlier senders, addressees and assignees.
+// What the record detail dialog reads from the database, without the dialog: the lists of
+// earlier senders, addressees and assignees.
 #include <QString>
 #include <QStringList>
 
 class TDMR;
 
 namespace detail {
-
-// The client filter of the registry marks offered for a record type: its own marks and those
-// of no type.
-QString marksFilter(const QString &type);
 
 // Up to count distinct earlier values of a journal column beginning with typed (blanks around it
 // ignored and matched literally, "%", "_" and apostrophes included), from the records of one filing office and type letter, in the order the database
