@@ -4,7 +4,11 @@
 
 #include "controls/xCtrls2.h"
 #include "data/KolvarDM.h"
+#include "admin/KolvarSettings.h"
 #include "detail/KolvarD.h"
+#include "journal/ExportCommand.h"
+#include "journal/KolvarZmeny.h"
+#include "reports/PrintCommands.h"
 #include "platform/Shell.h"
 #include "util/CommaText.h"
 #include "util/Errors.h"
@@ -58,13 +62,16 @@ QIcon imageList16(int index)
 
 }  // namespace
 
-TKolvar1Form::TKolvar1Form(TDMR &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm), ui(new Ui::TKolvar1Form)
+TKolvar1Form::TKolvar1Form(TDMR &dm, QWidget *parent)
+    : QMainWindow(parent), m_dm(dm), ui(new Ui::TKolvar1Form), m_print(std::make_unique<reports::PrintCommands>(dm)),
+      m_export(std::make_unique<journal::ExportCommand>(this))
 {
     ui->setupUi(this);
     Kolvar1Form = this;
     setUpIcons();
     setUpGrids();
     connectCommands();
+    connectOutputCommands();
     FormCreate();
 }
 
@@ -206,6 +213,22 @@ void TKolvar1Form::connectCommands()
     // The shortcuts of the popups work while the window has the focus, not only in the open popup.
     for (QAction *a : {ui->popDennikOprav, ui->popDennikTlac, ui->popDennikWeb})
         addAction(a);
+}
+
+void TKolvar1Form::connectOutputCommands()
+{
+    auto on = [this](QAction *action, void (TKolvar1Form::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    };
+    for (QAction *a : {ui->tbTlac, ui->PostaTlac2, ui->popSpisyTlac})
+        on(a, &TKolvar1Form::tbTlacClick);
+    for (QAction *a : {ui->PostaTlac1, ui->popDennikTlac})
+        on(a, &TKolvar1Form::PostaTlac1Click);
+    on(ui->ExportToFile, &TKolvar1Form::ExportToFileClick);
+    on(ui->popDennikZmeny, &TKolvar1Form::popDennikZmenyClick);
+    on(ui->mnuNastavenia, &TKolvar1Form::mnuNastaveniaClick);
+    for (QPushButton *b : {ui->btnDennikTlac, ui->btnSpisyTlac})
+        connect(b, &QPushButton::clicked, this, &TKolvar1Form::tbTlacClick);
 }
 
 void TKolvar1Form::FormCreate()
@@ -577,6 +600,42 @@ void TKolvar1Form::tbPomocClick()
 {
     // Looked up in the current folder; a missing manual is not reported.
     platform::shellOpen(QStringLiteral("manual.pdf"));
+}
+
+// Output, history and settings commands.
+
+void TKolvar1Form::setPrinters(reports::PrinterAccess printers)
+{
+    m_print = std::make_unique<reports::PrintCommands>(m_dm, std::move(printers));
+}
+
+void TKolvar1Form::tbTlacClick()
+{
+    m_print->tbTlac(onDossierPage());
+}
+
+void TKolvar1Form::PostaTlac1Click()
+{
+    m_print->PostaTlac1();
+}
+
+void TKolvar1Form::ExportToFileClick()
+{
+    m_export->ExportToFile(m_dm.QKolvar);
+}
+
+void TKolvar1Form::popDennikZmenyClick()
+{
+    if (!m_history)
+        m_history = new TKolvarZmenyForm(m_dm, this);
+    widgets::DialogService::instance().runModal(m_history);
+}
+
+void TKolvar1Form::mnuNastaveniaClick()
+{
+    // The hidden menu item is not the only way here; the switch is what grants it.
+    if (m_settings && m_parsedArguments.settingsVisible)
+        widgets::DialogService::instance().runModal(m_settings);
 }
 
 void TKolvar1Form::closeEvent(QCloseEvent *event)

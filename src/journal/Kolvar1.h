@@ -11,6 +11,16 @@ class QCloseEvent;
 class QShowEvent;
 class TDMR;
 class TKolvarDForm;
+class TKolvarSettingsForm;
+class TKolvarZmenyForm;
+
+namespace reports {
+class PrintCommands;
+struct PrinterAccess;
+}
+namespace journal {
+class ExportCommand;
+}
 
 namespace Ui {
 class TKolvar1Form;
@@ -27,6 +37,8 @@ public:
 
     // The record detail dialog, created after this window; set before the window is shown.
     void setDetailForm(TKolvarDForm *form) { m_detail = form; }
+    // The administrator's settings dialog, created after this window; set before it is shown.
+    void setSettingsForm(TKolvarSettingsForm *form) { m_settings = form; }
     // The command-line switches (without the program name); unset: the application's own.
     void setArguments(const QStringList &arguments) { m_arguments = arguments; m_argumentsSet = true; }
     const TKolvarArguments &arguments() const { return m_parsedArguments; }
@@ -56,6 +68,15 @@ public:
     void tbKoniecClick();
     void tbPomocClick();
 
+    // Output, history and settings commands.
+    void tbTlacClick();
+    void PostaTlac1Click();
+    void ExportToFileClick();
+    void popDennikZmenyClick();
+    void mnuNastaveniaClick();
+    // The printers the print commands use; the machine's own unless replaced (tests).
+    void setPrinters(reports::PrinterAccess printers);
+
     // The write right in the current office, as last applied to the commands.
     bool canWrite() const { return m_canWrite; }
 
@@ -67,6 +88,7 @@ private:
     bool FormCloseQuery();
     void FormClose();
     void connectCommands();
+    void connectOutputCommands();
     void setUpGrids();
     QList<widgets::DBGridColumn> scaledToFont(QList<widgets::DBGridColumn> columns) const;
     void setUpIcons();
@@ -90,6 +112,13 @@ private:
     TKolvarArguments m_parsedArguments;
     bool m_shown = false;
     bool m_canWrite = true;
+
+    // Output, history and settings commands.
+    std::unique_ptr<reports::PrintCommands> m_print;
+    // Kept for the window's life, so the save dialog proposes the file chosen last.
+    std::unique_ptr<journal::ExportCommand> m_export;
+    TKolvarZmenyForm *m_history = nullptr;  // made on first use, a child of this window
+    TKolvarSettingsForm *m_settings = nullptr;
 };
 
 // The single instance, set while one exists.
