@@ -56,6 +56,16 @@ public:
     void tbKoniecClick();
     void tbPomocClick();
 
+    // Finding records: the journal filter panel, the quick filters and the unresolved list.
+    void tbFilterClick();
+    void btnDennikFilterClick();
+    void btnDennikFiltrujClick();
+    void popFilterNevybaveneClick();
+    void popFilterNezaradeneClick();
+    void popFilterSuvisiaceClick();
+    void popFilterDOPClick();
+    void tabNevybaveneShow();
+
     // The write right in the current office, as last applied to the commands.
     bool canWrite() const { return m_canWrite; }
 
@@ -67,6 +77,10 @@ private:
     bool FormCloseQuery();
     void FormClose();
     void connectCommands();
+    void connectFilterCommands();
+    // Closes the journal, adds or takes away the fragment in its statement and opens it again.
+    void toggleJournalFragment(const QString &fragment);
+    void clearFilterPanel();
     void setUpGrids();
     QList<widgets::DBGridColumn> scaledToFont(QList<widgets::DBGridColumn> columns) const;
     void setUpIcons();
