@@ -9,6 +9,8 @@
 #include "journal/ExportCommand.h"
 #include "journal/KolvarZmeny.h"
 #include "reports/PrintCommands.h"
+#include "journal/JournalRowStyle.h"
+#include "journal/JournalSql.h"
 #include "platform/Shell.h"
 #include "util/CommaText.h"
 #include "util/Errors.h"
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -72,6 +75,7 @@ TKolvar1Form::TKolvar1Form(TDMR &dm, QWidget *parent)
     setUpGrids();
     connectCommands();
     connectOutputCommands();
+    connectFilterCommands();
     FormCreate();
 }
 
@@ -662,4 +666,154 @@ void TKolvar1Form::FormClose()
     m_dm.QKolvarPrilohy.Close();
     m_dm.QKolvar.Close();
     m_dm.QRSpisy.Close();
+}
+
+// Finding records.
+
+void TKolvar1Form::connectFilterCommands()
+{
+    for (QAction *a : {ui->tbFilter, ui->mnuNajdi})
+        connect(a, &QAction::triggered, this, &TKolvar1Form::tbFilterClick);
+    connect(ui->btnDennikFilter, &QPushButton::clicked, this, &TKolvar1Form::btnDennikFilterClick);
+    connect(ui->btnDennikFiltruj, &QPushButton::clicked, this, &TKolvar1Form::btnDennikFiltrujClick);
+    // A main window has no default button of its own: Enter in a field of the panel applies it.
+    for (QLineEdit *edit : {ui->filterD_POSTY1, ui->filterD_POSTY2, ui->filterC_POSTY, ui->filterOdosielatel,
+                            ui->filterAdresat, ui->filterObsah, ui->filterC_FA, ui->filterHODNOTA,
+                            ui->filterZNACKA->lineEdit()})
+        connect(edit, &QLineEdit::returnPressed, ui->btnDennikFiltruj, &QPushButton::click);
+    for (QLineEdit *edit : {ui->filterC_POSTY, ui->filterAdresat})
+        edit->setValidator(new widgets::UpperCaseValidator(edit));
+    // Errors of the quick filters reach the error box; the journal then stays closed.
+    auto guarded = [this](QAction *action, void (TKolvar1Form::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] {
+            try {
+                (this->*handler)();
+            } catch (...) {
+                widgets::showCurrentError();
+            }
+        });
+    };
+    guarded(ui->popFilterNevybavene, &TKolvar1Form::popFilterNevybaveneClick);
+    guarded(ui->popFilterNezaradene, &TKolvar1Form::popFilterNezaradeneClick);
+    guarded(ui->popFilterSuvisiace, &TKolvar1Form::popFilterSuvisiaceClick);
+    guarded(ui->popFilterDOP, &TKolvar1Form::popFilterDOPClick);
+    connect(ui->pcKolvar, &QTabWidget::currentChanged, this, [this] {
+        if (ui->pcKolvar->currentWidget() != ui->tabNevybavene)
+            return;
+        try {
+            tabNevybaveneShow();
+        } catch (...) {
+            widgets::showCurrentError();
+        }
+    });
+    const auto journalHook = [](int row, const db::Field *field, db::Query &query, widgets::CellStyle &style) {
+        rowstyle::journalCell(query, row, field, style);
+    };
+    ui->DBgDennik->setDrawCellHook(journalHook);
+    ui->DBgNevybavene->setDrawCellHook(journalHook);
+    ui->DBgSpisy->setDrawCellHook([](int row, const db::Field *, db::Query &query, widgets::CellStyle &style) {
+        rowstyle::dossierCell(query, row, style);
+    });
+}
+
+void TKolvar1Form::tbFilterClick()
+{
+    if (ui->pcKolvar->currentWidget() == ui->tabKolvar)
+        btnDennikFilterClick();
+}
+
+void TKolvar1Form::btnDennikFilterClick()
+{
+    ui->gbFilter->setVisible(!ui->gbFilter->isVisible());
+    if (ui->gbFilter->isVisible()) {
+        ui->gbFilter->raise();
+        ui->filterD_POSTY1->setFocus();
+    }
+}
+
+void TKolvar1Form::btnDennikFiltrujClick()
+{
+    // The date edits' untyped positions as blanks, so a date typed in part stays recognisable.
+    const auto maskedText = [](const QLineEdit *edit) { return edit->displayText().replace(QLatin1Char('_'), QLatin1Char(' ')); };
+    JournalFilterFields fields;
+    fields.dateFrom = maskedText(ui->filterD_POSTY1);
+    fields.dateTo = maskedText(ui->filterD_POSTY2);
+    fields.id = ui->filterC_POSTY->text();
+    fields.sender = ui->filterOdosielatel->text();
+    fields.addressee = ui->filterAdresat->text();
+    fields.subject = ui->filterObsah->text();
+    fields.invoiceNumber = ui->filterC_FA->text();
+    fields.amount = ui->filterHODNOTA->text();
+    fields.mark = ui->filterZNACKA->currentText();
+    fields.type3 = ui->filterTYP3->currentIndex() >= 0 ? ui->filterTYP3->currentText() : QString();
+    db::Query &q = m_dm.QKolvar;
+    // A filter that cannot be applied shows the empty list, without a message.
+    try {
+        q.Close();
+        SetSQL(q, journalsql::filter(m_dm, fields, m_dm.Podatelna, m_dm.Today()).join(CRLF));
+        q.Open();
+    } catch (...) {
+        try {
+            q.Close();
+            SetSQL(q, journalsql::emptyList().join(CRLF));
+            q.Open();
+        } catch (...) {
+            q.Close();
+        }
+    }
+    clearFilterPanel();
+    ui->gbFilter->hide();
+}
+
+void TKolvar1Form::clearFilterPanel()
+{
+    for (QLineEdit *edit : {ui->filterD_POSTY1, ui->filterD_POSTY2, ui->filterC_POSTY, ui->filterOdosielatel,
+                            ui->filterAdresat, ui->filterObsah, ui->filterC_FA, ui->filterHODNOTA})
+        edit->clear();
+    ui->filterZNACKA->setCurrentIndex(-1);
+    ui->filterZNACKA->setEditText(QString());
+    ui->filterTYP3->setCurrentIndex(-1);
+}
+
+void TKolvar1Form::toggleJournalFragment(const QString &fragment)
+{
+    db::Query &q = m_dm.QKolvar;
+    q.Close();
+    SetSQL(q, journalsql::toggleFragment(GetSQL(q), fragment));
+    q.Open();
+}
+
+void TKolvar1Form::popFilterNevybaveneClick()
+{
+    toggleJournalFragment(journalsql::unresolvedInternalFragment());
+}
+
+void TKolvar1Form::popFilterNezaradeneClick()
+{
+    toggleJournalFragment(journalsql::unfiledFragment());
+}
+
+void TKolvar1Form::popFilterSuvisiaceClick()
+{
+    const db::Query &q = m_dm.QKolvar;
+    // Formed from the current record before the journal closes.
+    const QString parent =
+        q.Active() && !q.IsEmpty() ? q.FieldByName(QStringLiteral("id_rodica")).AsString() : QString();
+    toggleJournalFragment(journalsql::relatedFragment(m_dm, parent));
+}
+
+void TKolvar1Form::popFilterDOPClick()
+{
+    toggleJournalFragment(journalsql::recommendedFragment());
+}
+
+void TKolvar1Form::tabNevybaveneShow()
+{
+    const QString department = m_dm.UtvarUzivatela();
+    ui->lNevybavene->setText(QStringLiteral("Nevybavené registratúrne záznamy pridelené používateľovi \"%1\" alebo útvaru \"%2\":")
+                                 .arg(m_dm.Uzivatel.Meno, department));
+    db::Query &q = m_dm.QKolvar;
+    q.Close();
+    SetSQL(q, journalsql::unresolved(m_dm, m_dm.Podatelna, m_dm.Uzivatel.Meno, department, m_dm.Today()).join(CRLF));
+    q.Open();
 }

@@ -76,6 +76,15 @@ public:
     void mnuNastaveniaClick();
     // The printers the print commands use; the machine's own unless replaced (tests).
     void setPrinters(reports::PrinterAccess printers);
+    // Finding records: the journal filter panel, the quick filters and the unresolved list.
+    void tbFilterClick();
+    void btnDennikFilterClick();
+    void btnDennikFiltrujClick();
+    void popFilterNevybaveneClick();
+    void popFilterNezaradeneClick();
+    void popFilterSuvisiaceClick();
+    void popFilterDOPClick();
+    void tabNevybaveneShow();
 
     // The write right in the current office, as last applied to the commands.
     bool canWrite() const { return m_canWrite; }
@@ -89,6 +98,10 @@ private:
     void FormClose();
     void connectCommands();
     void connectOutputCommands();
+    void connectFilterCommands();
+    // Closes the journal, adds or takes away the fragment in its statement and opens it again.
+    void toggleJournalFragment(const QString &fragment);
+    void clearFilterPanel();
     void setUpGrids();
     QList<widgets::DBGridColumn> scaledToFont(QList<widgets::DBGridColumn> columns) const;
     void setUpIcons();
