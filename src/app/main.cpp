@@ -48,6 +48,7 @@ int main(int argc, char **argv)
     TRSpisForm dossierForm(dataModule, &mainWindow);
     TKolvarSettingsForm settingsForm(dataModule, &mainWindow);
     mainWindow.setDetailForm(&detailForm);
+    mainWindow.setDossierForm(&dossierForm);
     // A faulty translation is reported; the lines before the faulty one stay applied.
     try {
         LocalizeForms();

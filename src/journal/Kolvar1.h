@@ -5,12 +5,14 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <QVariant>
 #include <memory>
 
 class QCloseEvent;
 class QShowEvent;
 class TDMR;
 class TKolvarDForm;
+class TRSpisForm;
 
 namespace Ui {
 class TKolvar1Form;
@@ -27,6 +29,8 @@ public:
 
     // The record detail dialog, created after this window; set before the window is shown.
     void setDetailForm(TKolvarDForm *form) { m_detail = form; }
+    // The dossier dialog, created after this window; set before the window is shown.
+    void setDossierForm(TRSpisForm *form) { m_dossier = form; }
     // The command-line switches (without the program name); unset: the application's own.
     void setArguments(const QStringList &arguments) { m_arguments = arguments; m_argumentsSet = true; }
     const TKolvarArguments &arguments() const { return m_parsedArguments; }
@@ -49,6 +53,19 @@ public:
     void PostaZmaz1Click();
     void popDennikWebClick();
     void popupKolvarPopup();
+
+    // Dossier commands.
+    void btnSpisyFilterClick();
+    void btnSpisyFiltrujClick();
+    void popSpisyZaznamyClick();
+    void popSpisyNovyClick();
+    void popDennikSpisNovyClick();
+    void popSpisyVlozExistClick();
+    void popDennikSpisVlozitClick();
+    void popDennikSpisVybratClick();
+    void DBgSpisyDblClick();
+    void popSpisyZmazClick();
+    void popupRSpisyPopup();
 
     // Frame commands.
     void tbOtvorClick();
@@ -82,9 +99,21 @@ private:
     bool reserveNumber();
     bool editRecordInDialog();
 
+    // Dossier commands.
+    void connectDossierCommands();
+    bool hasCurrentDossier() const;
+    QString selectedDossier() const;
+    // The department a dossier made from the current record belongs to.
+    QString dossierUnitOfRecord() const;
+    bool editDossierInDialog();
+    void setRecordDossier(const QVariant &idSpisu);
+    // Which of the two handlers popDennikSpisVlozit runs; chosen when the journal popup opens.
+    void (TKolvar1Form::*m_spisVlozitHandler)() = &TKolvar1Form::popDennikSpisVlozitClick;
+
     TDMR &m_dm;
     std::unique_ptr<Ui::TKolvar1Form> ui;
     TKolvarDForm *m_detail = nullptr;
+    TRSpisForm *m_dossier = nullptr;
     QStringList m_arguments;
     bool m_argumentsSet = false;
     TKolvarArguments m_parsedArguments;
