@@ -350,7 +350,10 @@ private slots:
         emit w.ui().popupRSpisy->aboutToShow();
         for (QAction *a : {w.ui().popSpisyZaznamy, w.ui().popSpisyOprav, w.ui().popSpisyZmaz, w.ui().popSpisyVloz->menuAction()})
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+        // Opening through the grid or the toolbar makes no dossier out of nothing.
+        w.form->DBgSpisyDblClick();
         QVERIFY(w.f.dialogs.calls().isEmpty());
+        QCOMPARE(w.scalar(QStringLiteral("select count(*) from RSpisy")).toInt(), 4);
     }
 
     void openingEditsTheSelectedDossier()

@@ -757,9 +757,9 @@ void TKolvar1Form::popDennikSpisVybratClick()
 void TKolvar1Form::DBgSpisyDblClick()
 {
     db::Query &d = m_dm.QRSpisy;
-    if (!d.Active())
+    // An empty list has nothing to open; a dossier is made only from a record.
+    if (!d.Active() || d.IsEmpty())
         return;
-    // On an empty list this starts a new dossier.
     d.Edit();
     editDossierInDialog();
 }
