@@ -25,14 +25,14 @@ const QDateTime Noon(QDate(2024, 3, 5), QTime(12, 0));
 
 // Dossiers of office 1 (A) by two creators, open and closed, and one of office 2.
 const QString Dossiers = QStringLiteral(
-    "INSERT INTO RSpisy (c_podatelne, id_spisu, utvar, popis, d_vybav, kto_zapis, stav_spisu) "
-    "VALUES (1, 'A-240100-', 'OE', 'Stavba', NULL, 'novak', 0);\n"
-    "INSERT INTO RSpisy (c_podatelne, id_spisu, utvar, popis, d_vybav, kto_zapis, stav_spisu) "
-    "VALUES (1, 'A-240200-', 'OS', 'Dotácia', julianday('2024-02-01'), 'kovacova', 0);\n"
-    "INSERT INTO RSpisy (c_podatelne, id_spisu, utvar, popis, d_vybav, kto_zapis, stav_spisu) "
-    "VALUES (1, 'A-240300-', 'OS', 'Cesty', NULL, 'kovacova', 0);\n"
-    "INSERT INTO RSpisy (c_podatelne, id_spisu, utvar, popis, d_vybav, kto_zapis, stav_spisu) "
-    "VALUES (2, 'B-240400-', 'OE', 'Iné', NULL, 'novak', 0);\n");
+    "INSERT INTO RSpisy (c_podatelne, id_spisu, utvar, popis, d_vybav, kto_zapis, stav_spisu, d_vystav) "
+    "VALUES (1, 'A-240100-', 'OE', 'Stavba', NULL, 'novak', 0, julianday('2024-03-01'));\n"
+    "INSERT INTO RSpisy (c_podatelne, id_spisu, utvar, popis, d_vybav, kto_zapis, stav_spisu, d_vystav) "
+    "VALUES (1, 'A-240200-', 'OS', 'Dotácia', julianday('2024-02-01'), 'kovacova', 0, julianday('2024-01-15'));\n"
+    "INSERT INTO RSpisy (c_podatelne, id_spisu, utvar, popis, d_vybav, kto_zapis, stav_spisu, d_vystav) "
+    "VALUES (1, 'A-240300-', 'OS', 'Cesty', NULL, 'kovacova', 0, julianday('2024-01-15'));\n"
+    "INSERT INTO RSpisy (c_podatelne, id_spisu, utvar, popis, d_vybav, kto_zapis, stav_spisu, d_vystav) "
+    "VALUES (2, 'B-240400-', 'OE', 'Iné', NULL, 'novak', 0, julianday('2024-03-01'));\n");
 
 struct Window {
     Window()
@@ -269,16 +269,19 @@ private slots:
     {
         QTest::addColumn<bool>("all");
         QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("listed");
-        QTest::newRow("Všetky: every creator, open and closed") << true << "" << "A-240100- A-240200- A-240300-";
-        QTest::newRow("open ones of every creator") << false << "" << "A-240100- A-240300-";
-        QTest::newRow("department from its beginning") << true << "os" << "A-240200- A-240300-";
-        QTest::newRow("apostrophe matched literally") << true << "O'" << "";
+        QTest::newRow("Všetky: every creator, open and closed") << true << "" << "" << "A-240100- A-240200- A-240300-";
+        QTest::newRow("open ones of every creator") << false << "" << "" << "A-240100- A-240300-";
+        QTest::newRow("department from its beginning") << true << "OS" << "" << "A-240200- A-240300-";
+        QTest::newRow("apostrophe matched literally") << true << "O'" << "" << "";
+        QTest::newRow("created from a day on") << true << "" << "01.03.2024" << "A-240100-";
     }
     void dossierFilter()
     {
         QFETCH(bool, all);
         QFETCH(QString, unit);
+        QFETCH(QString, from);
         QFETCH(QString, listed);
         Window w;
         // At the start the list holds the user's own open dossiers.
@@ -291,6 +294,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), w.ui().filterSpisyD_VYSTAV1);
         (all ? w.ui().filterSpisyVsetky : w.ui().filterSpisyOtvorene)->setChecked(true);
         w.ui().filterSpisyUTVAR->setText(unit);
+        if (!from.isEmpty())
+            w.ui().filterSpisyD_VYSTAV1->setText(from);
         w.ui().filterSpisyPOPIS->setText(QString());
         w.ui().btnSpisyFiltruj->click();
         QVERIFY2(w.f.dialogs.scriptProblems().isEmpty(), qPrintable(w.f.dialogs.scriptProblems()));
@@ -300,6 +305,8 @@ private slots:
         QVERIFY(!w.ui().gbSpisyFilter->isVisible());
         QVERIFY(w.ui().filterSpisyUTVAR->text().isEmpty());
         QCOMPARE(w.ui().filterSpisyVsetky->isChecked(), all);
+        // The dates stay for the next filter.
+        QCOMPARE(w.ui().filterSpisyD_VYSTAV1->displayText(), from.isEmpty() ? QStringLiteral("__.__.20__") : from);
         w.form->hide();
     }
 
