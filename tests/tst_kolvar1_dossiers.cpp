@@ -273,7 +273,7 @@ private slots:
         QTest::addColumn<QString>("listed");
         QTest::newRow("Všetky: every creator, open and closed") << true << "" << "" << "A-240100- A-240200- A-240300-";
         QTest::newRow("open ones of every creator") << false << "" << "" << "A-240100- A-240300-";
-        QTest::newRow("department from its beginning") << true << "OS" << "" << "A-240200- A-240300-";
+        QTest::newRow("department from its beginning, typed in capitals") << true << "os" << "" << "A-240200- A-240300-";
         QTest::newRow("apostrophe matched literally") << true << "O'" << "" << "";
         QTest::newRow("created from a day on") << true << "" << "01.03.2024" << "A-240100-";
     }
@@ -293,7 +293,9 @@ private slots:
         QVERIFY(w.ui().gbSpisyFilter->isVisible());
         QCOMPARE(QApplication::focusWidget(), w.ui().filterSpisyD_VYSTAV1);
         (all ? w.ui().filterSpisyVsetky : w.ui().filterSpisyOtvorene)->setChecked(true);
-        w.ui().filterSpisyUTVAR->setText(unit);
+        w.ui().filterSpisyUTVAR->setFocus();
+        QTest::keyClicks(w.ui().filterSpisyUTVAR, unit);
+        QCOMPARE(w.ui().filterSpisyUTVAR->text(), unit.toUpper());
         if (!from.isEmpty())
             w.ui().filterSpisyD_VYSTAV1->setText(from);
         w.ui().filterSpisyPOPIS->setText(QString());

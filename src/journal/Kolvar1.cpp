@@ -10,6 +10,7 @@
 #include "platform/Shell.h"
 #include "util/CommaText.h"
 #include "util/Errors.h"
+#include "widgets/CharCase.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DialogService.h"
 
@@ -591,6 +592,9 @@ void TKolvar1Form::connectDossierCommands()
     on(ui->popSpisyZmaz, &TKolvar1Form::popSpisyZmazClick);
     connect(ui->DBgSpisy, &widgets::DBGrid::rowDoubleClicked, this, [this] { DBgSpisyDblClick(); });
     connect(ui->popupRSpisy, &QMenu::aboutToShow, this, &TKolvar1Form::popupRSpisyPopup);
+    // Dossier numbers and departments are kept in capitals.
+    for (QLineEdit *edit : {ui->filterSpisyID_SPISU, ui->filterSpisyUTVAR})
+        edit->setValidator(new widgets::UpperCaseValidator(edit));
 }
 
 bool TKolvar1Form::hasCurrentDossier() const
