@@ -49,6 +49,7 @@ int main(int argc, char **argv)
     TKolvarSettingsForm settingsForm(dataModule, &mainWindow);
     mainWindow.setDetailForm(&detailForm);
     mainWindow.setSettingsForm(&settingsForm);
+    mainWindow.setDossierForm(&dossierForm);
     // A faulty translation is reported; the lines before the faulty one stay applied.
     try {
         LocalizeForms();

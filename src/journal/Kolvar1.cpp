@@ -2,23 +2,26 @@
 
 #include "ui_Kolvar1.h"
 
+#include "admin/KolvarSettings.h"
+#include "admin/KolvarSpis.h"
 #include "controls/xCtrls2.h"
 #include "data/KolvarDM.h"
-#include "admin/KolvarSettings.h"
 #include "detail/KolvarD.h"
 #include "journal/ExportCommand.h"
-#include "journal/KolvarZmeny.h"
-#include "reports/PrintCommands.h"
 #include "journal/JournalRowStyle.h"
 #include "journal/JournalSql.h"
+#include "journal/KolvarZmeny.h"
+#include "reports/PrintCommands.h"
 #include "platform/Shell.h"
 #include "util/CommaText.h"
 #include "util/Errors.h"
+#include "widgets/CharCase.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DialogService.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -63,6 +66,12 @@ QIcon imageList16(int index)
     return QIcon::fromTheme(QString::fromLatin1(p.theme), QApplication::style()->standardIcon(p.fallback));
 }
 
+// A masked date edit's text with its blanks as spaces, so a date not typed in full shows as such.
+QString maskedDateText(const QLineEdit *edit)
+{
+    return edit->displayText().replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
 }  // namespace
 
 TKolvar1Form::TKolvar1Form(TDMR &dm, QWidget *parent)
@@ -76,6 +85,7 @@ TKolvar1Form::TKolvar1Form(TDMR &dm, QWidget *parent)
     connectCommands();
     connectOutputCommands();
     connectFilterCommands();
+    connectDossierCommands();
     FormCreate();
 }
 
@@ -578,6 +588,231 @@ void TKolvar1Form::popupKolvarPopup()
     const bool published =
         q.Active() && !q.IsEmpty() && (q.FieldByName(QStringLiteral("stav_posty")).AsInteger() & 2) != 0;
     ui->popDennikWeb->setChecked(published);
+
+    const QString dossier = q.Active() && !q.IsEmpty() ? q.FieldByName(QStringLiteral("id_spisu")).AsString() : QString();
+    if (dossier.isEmpty()) {
+        ui->popDennikSpisVlozit->setText(QStringLiteral("Vložiť do ") + selectedDossier());
+        m_spisVlozitHandler = &TKolvar1Form::popDennikSpisVlozitClick;
+    } else {
+        ui->popDennikSpisVlozit->setText(QStringLiteral("Vybrať z ") + dossier);
+        m_spisVlozitHandler = &TKolvar1Form::popDennikSpisVybratClick;
+    }
+}
+
+// Dossier commands.
+
+void TKolvar1Form::connectDossierCommands()
+{
+    auto on = [this](QAction *action, void (TKolvar1Form::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    };
+    connect(ui->btnSpisyFilter, &QPushButton::clicked, this, &TKolvar1Form::btnSpisyFilterClick);
+    connect(ui->btnSpisyFiltruj, &QPushButton::clicked, this, &TKolvar1Form::btnSpisyFiltrujClick);
+    on(ui->popSpisyZaznamy, &TKolvar1Form::popSpisyZaznamyClick);
+    on(ui->popSpisyNovy, &TKolvar1Form::popSpisyNovyClick);
+    on(ui->popDennikSpisNovy, &TKolvar1Form::popDennikSpisNovyClick);
+    on(ui->popSpisyVlozExist, &TKolvar1Form::popSpisyVlozExistClick);
+    connect(ui->popDennikSpisVlozit, &QAction::triggered, this, [this] { (this->*m_spisVlozitHandler)(); });
+    on(ui->popSpisyOprav, &TKolvar1Form::DBgSpisyDblClick);
+    on(ui->popSpisyZmaz, &TKolvar1Form::popSpisyZmazClick);
+    connect(ui->DBgSpisy, &widgets::DBGrid::rowDoubleClicked, this, [this] { DBgSpisyDblClick(); });
+    connect(ui->popupRSpisy, &QMenu::aboutToShow, this, &TKolvar1Form::popupRSpisyPopup);
+    // Dossier numbers and departments are kept in capitals.
+    for (QLineEdit *edit : {ui->filterSpisyID_SPISU, ui->filterSpisyUTVAR})
+        edit->setValidator(new widgets::UpperCaseValidator(edit));
+}
+
+bool TKolvar1Form::hasCurrentDossier() const
+{
+    const db::Query &d = m_dm.QRSpisy;
+    return d.Active() && !d.IsEmpty() && !d.Eof();
+}
+
+QString TKolvar1Form::selectedDossier() const
+{
+    const db::Query &d = m_dm.QRSpisy;
+    return d.Active() && !d.IsEmpty() ? d.FieldByName(QStringLiteral("id_spisu")).AsString() : QString();
+}
+
+QString TKolvar1Form::dossierUnitOfRecord() const
+{
+    const db::Query &q = m_dm.QKolvar;
+    const bool incoming = q.FieldByName(QStringLiteral("typ_posty1")).AsString() == QLatin1String("D");
+    return q.FieldByName(incoming ? QStringLiteral("adresat") : QStringLiteral("odosielatel")).AsString();
+}
+
+bool TKolvar1Form::editDossierInDialog()
+{
+    if (!m_dossier) {
+        m_dm.QRSpisy.Cancel();
+        return false;
+    }
+    return m_dossier->EditSpis();
+}
+
+void TKolvar1Form::setRecordDossier(const QVariant &idSpisu)
+{
+    db::Query &q = m_dm.QKolvar;
+    // An empty list has no record to file.
+    if (!q.Active() || q.IsEmpty())
+        return;
+    q.Edit();
+    q.FieldByName(QStringLiteral("id_spisu")).setValue(idSpisu);
+    q.Post();
+}
+
+void TKolvar1Form::btnSpisyFilterClick()
+{
+    QGroupBox *panel = ui->gbSpisyFilter;
+    panel->setVisible(!panel->isVisible());
+    if (panel->isVisible()) {
+        panel->raise();
+        ui->filterSpisyD_VYSTAV1->setFocus();
+    }
+}
+
+void TKolvar1Form::btnSpisyFiltrujClick()
+{
+    DossierFilterFields fields;
+    fields.dateFrom = maskedDateText(ui->filterSpisyD_VYSTAV1);
+    fields.dateTo = maskedDateText(ui->filterSpisyD_VYSTAV2);
+    fields.id = ui->filterSpisyID_SPISU->text();
+    fields.unit = ui->filterSpisyUTVAR->text();
+    fields.text = ui->filterSpisyPOPIS->text();
+    fields.openOnly = ui->filterSpisyOtvorene->isChecked();
+    db::Query &d = m_dm.QRSpisy;
+    d.Close();
+    try {
+        SetSQL(d, journalsql::dossierFilter(m_dm, fields, m_dm.Podatelna).join(CRLF));
+        d.Open();
+    } catch (...) {
+        // The list stays empty and the typed conditions stay for correcting.
+        widgets::showCurrentError();
+        return;
+    }
+    ui->filterSpisyID_SPISU->clear();
+    ui->filterSpisyUTVAR->clear();
+    ui->filterSpisyPOPIS->clear();
+    ui->gbSpisyFilter->hide();
+}
+
+void TKolvar1Form::popSpisyZaznamyClick()
+{
+    if (!hasCurrentDossier())
+        return;
+    db::Query &q = m_dm.QKolvar;
+    q.Close();
+    SetSQL(q, journalsql::dossierRecords(m_dm, selectedDossier()).join(CRLF));
+    q.Open();
+    ui->pcKolvar->setCurrentWidget(ui->tabKolvar);
+}
+
+void TKolvar1Form::popSpisyNovyClick()
+{
+    if (!m_canWrite)
+        return;
+    const db::Query &q = m_dm.QKolvar;
+    if (!q.Active() || q.IsEmpty() || q.Eof()) {
+        widgets::DialogService::instance().messageBox(
+            QStringLiteral("Kolvar"),
+            QStringLiteral("Spis je možné založiť len k už existujúcemu registratúrnemu záznamu!") + CRLF
+                + QStringLiteral("(číslo spisu je číslo prvého registratúrneho záznamu v spise)"),
+            widgets::MsgIcon::None, widgets::MsgButtons::Ok);
+        return;
+    }
+    db::Query &d = m_dm.QRSpisy;
+    d.Append();
+    d.FieldByName(QStringLiteral("c_podatelne")).setAsInteger(q.FieldByName(QStringLiteral("c_podatelne")).AsInteger());
+    d.FieldByName(QStringLiteral("id_spisu")).setAsString(q.FieldByName(QStringLiteral("id_posty")).AsString());
+    d.FieldByName(QStringLiteral("utvar")).setAsString(dossierUnitOfRecord());
+    editDossierInDialog();
+}
+
+void TKolvar1Form::popDennikSpisNovyClick()
+{
+    if (!m_canWrite)
+        return;
+    const db::Query &q = m_dm.QKolvar;
+    if (!q.Active() || q.IsEmpty())
+        return;
+    QString proposed = q.FieldByName(QStringLiteral("id_spisu")).AsString();
+    if (proposed.isEmpty())
+        proposed = q.FieldByName(QStringLiteral("id_posty")).AsString();
+    if (proposed.isEmpty())
+        return;
+    db::Query &d = m_dm.QRSpisy;
+    d.Append();
+    d.FieldByName(QStringLiteral("c_podatelne")).setAsInteger(m_dm.Podatelna);
+    d.FieldByName(QStringLiteral("id_spisu")).setAsString(proposed);
+    d.FieldByName(QStringLiteral("utvar")).setAsString(dossierUnitOfRecord());
+    if (editDossierInDialog())
+        setRecordDossier(d.FieldByName(QStringLiteral("id_spisu")).AsString());
+}
+
+void TKolvar1Form::popSpisyVlozExistClick()
+{
+    if (!m_canWrite)
+        return;
+    QString id;
+    if (!widgets::DialogService::instance().inputQuery(QStringLiteral("Pridanie do spisu"),
+                                                       QStringLiteral("Vložiť existujúci záznam:"), id))
+        return;
+    const QString dossier = selectedDossier();
+    db::Query &q = m_dm.QKolvar;
+    q.Close();
+    SetSQL(q, journalsql::recordById(m_dm, id).join(CRLF));
+    q.Open();
+    if (q.IsEmpty()) {
+        widgets::DialogService::instance().messageBox(QStringLiteral("Kolvar"),
+                                                      QStringLiteral("Registratúrny záznam %1 neexistuje!").arg(id),
+                                                      widgets::MsgIcon::None, widgets::MsgButtons::Ok);
+        return;
+    }
+    setRecordDossier(dossier);
+}
+
+void TKolvar1Form::popDennikSpisVlozitClick()
+{
+    if (m_canWrite)
+        setRecordDossier(selectedDossier());
+}
+
+void TKolvar1Form::popDennikSpisVybratClick()
+{
+    if (m_canWrite)
+        setRecordDossier(QVariant());
+}
+
+void TKolvar1Form::DBgSpisyDblClick()
+{
+    db::Query &d = m_dm.QRSpisy;
+    // An empty list has nothing to open; a dossier is made only from a record.
+    if (!d.Active() || d.IsEmpty())
+        return;
+    d.Edit();
+    editDossierInDialog();
+}
+
+void TKolvar1Form::popSpisyZmazClick()
+{
+    if (!m_canWrite || !hasCurrentDossier())
+        return;
+    const QString question = QStringLiteral("Naozaj zmazať spis ") + selectedDossier() + QStringLiteral(" ?");
+    if (widgets::DialogService::instance().messageBox(QStringLiteral("Potvrď zmazanie"), question, widgets::MsgIcon::Question,
+                                                      widgets::MsgButtons::YesNo)
+        != widgets::MsgResult::Yes)
+        return;
+    m_dm.QRSpisy.Delete();
+}
+
+void TKolvar1Form::popupRSpisyPopup()
+{
+    const bool current = hasCurrentDossier();
+    for (QAction *a : {ui->popSpisyZaznamy, ui->popSpisyOprav, ui->popSpisyTlac})
+        a->setEnabled(current);
+    // Filing into and deleting a dossier still need the write right.
+    for (QAction *a : {ui->popSpisyVloz->menuAction(), ui->popSpisyZmaz})
+        a->setEnabled(current && m_canWrite);
 }
 
 // Frame commands.
@@ -585,13 +820,17 @@ void TKolvar1Form::popupKolvarPopup()
 void TKolvar1Form::tbOtvorClick()
 {
     // The dossier page opens its dossier (the dossier commands connect it); elsewhere the record.
-    if (!onDossierPage())
+    if (onDossierPage())
+        DBgSpisyDblClick();
+    else
         DBgDennikDblClick();
 }
 
 void TKolvar1Form::tbZmazClick()
 {
-    if (!onDossierPage())
+    if (onDossierPage())
+        popSpisyZmazClick();
+    else
         PostaZmaz1Click();
 }
 
@@ -718,7 +957,9 @@ void TKolvar1Form::connectFilterCommands()
 
 void TKolvar1Form::tbFilterClick()
 {
-    if (ui->pcKolvar->currentWidget() == ui->tabKolvar)
+    if (ui->pcKolvar->currentWidget() == ui->tabRSpisy)
+        btnSpisyFilterClick();
+    else if (ui->pcKolvar->currentWidget() == ui->tabKolvar)
         btnDennikFilterClick();
 }
 
@@ -733,11 +974,9 @@ void TKolvar1Form::btnDennikFilterClick()
 
 void TKolvar1Form::btnDennikFiltrujClick()
 {
-    // The date edits' untyped positions as blanks, so a date typed in part stays recognisable.
-    const auto maskedText = [](const QLineEdit *edit) { return edit->displayText().replace(QLatin1Char('_'), QLatin1Char(' ')); };
     JournalFilterFields fields;
-    fields.dateFrom = maskedText(ui->filterD_POSTY1);
-    fields.dateTo = maskedText(ui->filterD_POSTY2);
+    fields.dateFrom = maskedDateText(ui->filterD_POSTY1);
+    fields.dateTo = maskedDateText(ui->filterD_POSTY2);
     fields.id = ui->filterC_POSTY->text();
     fields.sender = ui->filterOdosielatel->text();
     fields.addressee = ui->filterAdresat->text();

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <QVariant>
 #include <memory>
 
 class QCloseEvent;
@@ -21,6 +22,7 @@ struct PrinterAccess;
 namespace journal {
 class ExportCommand;
 }
+class TRSpisForm;
 
 namespace Ui {
 class TKolvar1Form;
@@ -39,6 +41,8 @@ public:
     void setDetailForm(TKolvarDForm *form) { m_detail = form; }
     // The administrator's settings dialog, created after this window; set before it is shown.
     void setSettingsForm(TKolvarSettingsForm *form) { m_settings = form; }
+    // The dossier dialog, created after this window; set before the window is shown.
+    void setDossierForm(TRSpisForm *form) { m_dossier = form; }
     // The command-line switches (without the program name); unset: the application's own.
     void setArguments(const QStringList &arguments) { m_arguments = arguments; m_argumentsSet = true; }
     const TKolvarArguments &arguments() const { return m_parsedArguments; }
@@ -61,6 +65,19 @@ public:
     void PostaZmaz1Click();
     void popDennikWebClick();
     void popupKolvarPopup();
+
+    // Dossier commands.
+    void btnSpisyFilterClick();
+    void btnSpisyFiltrujClick();
+    void popSpisyZaznamyClick();
+    void popSpisyNovyClick();
+    void popDennikSpisNovyClick();
+    void popSpisyVlozExistClick();
+    void popDennikSpisVlozitClick();
+    void popDennikSpisVybratClick();
+    void DBgSpisyDblClick();
+    void popSpisyZmazClick();
+    void popupRSpisyPopup();
 
     // Frame commands.
     void tbOtvorClick();
@@ -117,9 +134,21 @@ private:
     bool reserveNumber();
     bool editRecordInDialog();
 
+    // Dossier commands.
+    void connectDossierCommands();
+    bool hasCurrentDossier() const;
+    QString selectedDossier() const;
+    // The department a dossier made from the current record belongs to.
+    QString dossierUnitOfRecord() const;
+    bool editDossierInDialog();
+    void setRecordDossier(const QVariant &idSpisu);
+    // Which of the two handlers popDennikSpisVlozit runs; chosen when the journal popup opens.
+    void (TKolvar1Form::*m_spisVlozitHandler)() = &TKolvar1Form::popDennikSpisVlozitClick;
+
     TDMR &m_dm;
     std::unique_ptr<Ui::TKolvar1Form> ui;
     TKolvarDForm *m_detail = nullptr;
+    TRSpisForm *m_dossier = nullptr;
     QStringList m_arguments;
     bool m_argumentsSet = false;
     TKolvarArguments m_parsedArguments;
