@@ -57,7 +57,7 @@ Qt::Alignment alignmentOf(const TextBox &box)
 
 }  // namespace
 
-QFont layoutFont(const FontSpec &spec, double pointSize)
+QFont layoutFont(const FontSpec &face, double pointSize)
 {
     // Fonts named for Windows: the CE variant is plain Arial today, and where Arial is not
     // installed the metric-compatible Liberation Sans takes its place.
@@ -66,13 +66,13 @@ QFont layoutFont(const FontSpec &spec, double pointSize)
         return true;
     }();
     Q_UNUSED(substituted);
-    QString family = spec.family;
+    QString family = face.family;
     if (family == QLatin1String("Arial CE"))
         family = QStringLiteral("Arial");
     QFont font(family);
     font.setPointSizeF(pointSize);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
+    font.setBold(face.bold);
+    font.setItalic(face.italic);
     return font;
 }
 

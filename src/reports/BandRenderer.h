@@ -67,6 +67,6 @@ PreparedReport prepareReport(const ReportLayout &layout, const db::Query &query,
 QString formatValue(const QVariant &value, ValueFormat format, const QString &ownText);
 
 // The font a layout font prints with ("Arial CE" is Arial; Liberation Sans stands in for Arial).
-QFont layoutFont(const FontSpec &spec, double pointSize);
+QFont layoutFont(const FontSpec &face, double pointSize);
 
 }  // namespace reports
