@@ -6,11 +6,37 @@
 
 namespace controlcode {
 
+namespace {
+
+// yyyyMMddHHmmss written digit by digit: the format string of QDateTime::toString costs more than
+// the digest itself when a whole journal is sealed.
+QString stamp(const QDateTime &dt)
+{
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    if (!dt.isValid() || d.year() < 0 || d.year() > 9999)
+        return dt.toString(QStringLiteral("yyyyMMddHHmmss"));
+    char16_t out[14];
+    auto put = [&out](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            out[at + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, d.year(), 4);
+    put(4, d.month(), 2);
+    put(6, d.day(), 2);
+    put(8, t.hour(), 2);
+    put(10, t.minute(), 2);
+    put(12, t.second(), 2);
+    return QString(reinterpret_cast<const QChar *>(out), 14);
+}
+
+}  // namespace
+
 QString sealedText(const QVariant &value, db::FieldKind kind)
 {
     if (db::isDateKind(kind)) {
         const QDateTime dt = value.isValid() ? value.toDateTime() : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
-        return dt.toString(QStringLiteral("yyyyMMddHHmmss"));
+        return stamp(dt);
     }
     if (!value.isValid() || value.isNull())
         return QString();

@@ -217,10 +217,13 @@ private:
         if (m_options.checkControlCodes && code >= 0) {
             const QString stored = text(row, code);
             if (!stored.isEmpty()) {
+                // One reader over the row: looking each cell up from the row's start costs a
+                // scan per column.
                 std::vector<QVariant> values;
                 values.reserve(std::size_t(code));
+                db::CellReader cells(row);
                 for (int i = 0; i < code; ++i)
-                    values.push_back(db::cellValue(row, i, kinds[std::size_t(i)]));
+                    values.push_back(db::cellToValue(cells.next(), kinds[std::size_t(i)]));
                 if (controlcode::of(values, kinds) != stored)
                     add(FindingKind::ControlCode, identity, officeNo, year);
             }
