@@ -3,6 +3,7 @@
 //   bench_audit [RECORDS]   (default 1,000,000)
 // Targets: the audit at most 1.5x the pipeline's time; its peak memory growth the same for the
 // journal and for a tenth of it, since the audit streams rows instead of holding them.
+#include "ProcessStats.h"
 #include "KolvarGenerator.h"
 #include "data/JournalAudit.h"
 #include "db/Connection.h"
@@ -17,25 +18,6 @@
 #include <map>
 
 namespace {
-
-long statusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
-    return 0;
-}
-
-// Resets the peak resident size, so the next peak belongs to what runs after it.
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 QString readFile(const QString &path)
 {

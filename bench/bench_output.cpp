@@ -2,6 +2,7 @@
 // CSV of the same rows, and printing the compact list of 1,000 and 10,000 rows to PDF.
 // Targets: export at most 1.5x the shell's time, its peak memory growth no more than the open
 // query holds; printing linear (time per row of the larger at most 1.2x the smaller's).
+#include "ProcessStats.h"
 #include "JournalRows.h"
 #include "db/Connection.h"
 #include "db/Query.h"
@@ -19,25 +20,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-long statusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
-    return 0;
-}
-
-// Resets the peak resident size, so the next peak belongs to what runs after it.
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 // Processor time (user + system) of this process or of its finished children. The machine may
 // be shared, so processor time compares fairer than the clock.
