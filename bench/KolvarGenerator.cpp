@@ -151,6 +151,8 @@ public:
             sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
         }
+        // A journal the program has used for years has the planner's statistics; so has this one.
+        m_db.exec("ANALYZE");
     }
 
 private:

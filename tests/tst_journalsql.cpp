@@ -77,6 +77,10 @@ private slots:
             row("both bounds inclusive", {"dateFrom=" + d(8), "dateTo=" + d(7)}, {"A-240002-", "A-240003-"});
             row("id: prefix of id_posty, whole id_spisu or c_posty", {"id=2024"}, {"2024-X"});
             row("id: prefix only on id_posty", {"id=A-2400"}, {"A-240001-", "A-240002-", "A-240003-", "A-240004-"});
+            row("id: the number as written", {"id=240003"}, {"A-240003-"});
+            row("id: leading zero is not the number", {"id=0240003"}, {});
+            row("id: a plus sign is not the number", {"id=+240003"}, {});
+            row("id: prefix ignores letter case", {"id=a-24000"}, {"A-240001-", "A-240002-", "A-240003-", "A-240004-"});
             row("sender anywhere, apostrophe literal", {"sender=Brien s"}, {"A-240001-"});
             row("sender with apostrophe", {"sender=O'B"}, {"A-240001-"});
             row("subject % matches only itself", {"subject=50%"}, {"A-240001-"});
@@ -107,6 +111,50 @@ private slots:
             *target = value;
         }
         QCOMPARE(j.ids(journalsql::filter(*j.dm0, f, 1, Today)), expected);
+    }
+
+    // The searches a clerk runs all day must find their rows through an index, not by reading the
+    // office: the planner needs the statistics the data module gathers when it opens the database.
+    void searchesUseAnIndex_data()
+    {
+        QTest::addColumn<QString>("search");  // "unresolved" or a filter field=value
+        QTest::addColumn<QString>("condition");  // what the index must be searched by
+        QTest::newRow("number prefix") << "id=A-2400" << "id_posty>?";
+        QTest::newRow("number as a figure") << "id=240003" << "c_posty=?";
+        QTest::newRow("period") << "dateFrom=" + d(8) << "d_posty>?";
+        QTest::newRow("unresolved list") << "unresolved" << "d_posty>?";
+    }
+    void searchesUseAnIndex()
+    {
+        QFETCH(QString, search);
+        QFETCH(QString, condition);
+        DataModuleFixture f;
+        f.setEngine(QStringLiteral("SQLite"));
+        // Two offices of 3,000 records a year back, a tenth of them unresolved, some in dossiers.
+        f.createDatabase(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<6000) "
+            "INSERT INTO Kolvar (c_podatelne, c_posty, id_posty, d_posty, d_vybav, komu_pridel, id_spisu) "
+            "SELECT 1 + i%2, 240000 + i, printf('%s-%d-', char(65 + i%2), 240000 + i), julianday('2023-03-15') + i/16, "
+            "CASE WHEN i%10 THEN julianday('2023-03-20') + i/16 END, 'novak', CASE WHEN i%7=0 THEN printf('S-%d', i%5) END "
+            "FROM n;"));
+        f.writeIni(QString());
+        TDMR &dm = f.create();
+        JournalFilterFields fields;
+        if (search.startsWith(QLatin1String("id=")))
+            fields.id = search.mid(3);
+        else
+            fields.dateFrom = search.section(QLatin1Char('='), 1);
+        const QStringList statement = search == QLatin1String("unresolved")
+                                          ? journalsql::unresolved(dm, 1, QStringLiteral("novak"), QString(), Today)
+                                          : journalsql::filter(dm, fields, 1, Today);
+        db::Query plan(&dm.DBR, QStringLiteral("QPlan"));
+        plan.setSQL({QStringLiteral("EXPLAIN QUERY PLAN ") + statement.join(QLatin1Char(' '))});
+        plan.Open();
+        QStringList steps;
+        for (plan.First(); !plan.Eof(); plan.Next())
+            steps << plan.FieldByName(QStringLiteral("detail")).AsString();
+        const QString text = steps.join(QStringLiteral("; "));
+        QVERIFY2(text.contains(QLatin1String(" USING ")) && text.contains(condition), qPrintable(text));
     }
 
     void unusableValuesNeverReachTheStatement_data()

@@ -146,6 +146,7 @@ void TDMR::DataModuleCreate()
     try {
         DBR.Open();
         checkTables();
+        DBR.keepPlannerStatistics();
     } catch (const EKolvarError &) {
         DBR.Close();
         ConnectionFailed = true;

@@ -75,6 +75,12 @@ void Connection::Close()
     m_transaction.m_active = false;
 }
 
+void Connection::keepPlannerStatistics()
+{
+    if (m_backend)
+        m_backend->keepPlannerStatistics();
+}
+
 bool Connection::Connected() const
 {
     return m_backend && m_backend->isOpen();

@@ -98,6 +98,9 @@ public:
     bool reportsMatchedRows() const;
     // The key the database gave the row inserted last on this connection.
     qlonglong lastInsertId();
+    // Gathers the query planner's statistics where the engine keeps none yet, and refreshes them
+    // on close when the tables have grown. Only for a database known to be the program's own.
+    void keepPlannerStatistics();
 
     // For the transaction object.
     void beginIfNeeded();
@@ -128,6 +131,8 @@ public:
     virtual bool inTransaction() const = 0;
     virtual bool reportsMatchedRows() const = 0;
     virtual qlonglong lastInsertId() = 0;
+    // Engines that keep their statistics themselves need nothing.
+    virtual void keepPlannerStatistics() {}
 };
 
 std::unique_ptr<Backend> makeSqliteBackend(const Connection &connection);

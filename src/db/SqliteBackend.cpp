@@ -194,6 +194,10 @@ public:
     void close() override
     {
         if (m_db) {
+            // Refreshes the planner's statistics of tables that grew a lot since they were gathered.
+            if (m_keepStatistics && !m_inTransaction)
+                runWithoutWaiting("PRAGMA optimize");
+            m_keepStatistics = false;
             sqlite3_close_v2(m_db);
             m_db = nullptr;
             m_inTransaction = false;
@@ -346,7 +350,31 @@ public:
     bool reportsMatchedRows() const override { return true; }
     qlonglong lastInsertId() override { return sqlite3_last_insert_rowid(m_db); }
 
+    // The planner chooses indexes by the statistics ANALYZE keeps in sqlite_stat1. Without them it
+    // takes an office for a handful of rows and reads a whole office for a filter by number. A
+    // database that never had them gets them once, about a second per million records.
+    void keepPlannerStatistics() override
+    {
+        m_keepStatistics = true;
+        Statement st(m_db, QStringLiteral("select count(*) from sqlite_master where name='sqlite_stat1'"));
+        const bool haveTable = sqlite3_step(st.get()) == SQLITE_ROW && sqlite3_column_int(st.get(), 0) > 0;
+        if (haveTable) {
+            Statement rows(m_db, QStringLiteral("select exists(select 1 from sqlite_stat1)"));
+            if (sqlite3_step(rows.get()) == SQLITE_ROW && sqlite3_column_int(rows.get(), 0) != 0)
+                return;
+        }
+        runWithoutWaiting("ANALYZE");
+    }
+
 private:
+    // Upkeep that may be skipped: when another workstation is writing, it is not worth waiting for.
+    void runWithoutWaiting(const char *sql)
+    {
+        sqlite3_busy_timeout(m_db, 0);
+        sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(m_db, LockWaitMs);
+    }
+
     static void putCell(RowBuilder &b, sqlite3_stmt *s, int i, FieldKind kind)
     {
         switch (sqlite3_column_type(s, i)) {
@@ -402,6 +430,7 @@ private:
     QString m_path;
     bool m_create;
     sqlite3 *m_db = nullptr;
+    bool m_keepStatistics = false;
     bool m_inTransaction = false;
 };
 

@@ -28,10 +28,17 @@ QStringList filter(const TDMR &dm, const JournalFilterFields &f, qint16 office, 
         w += QStringLiteral(" and d_posty>=") + dm.SQLDateText(f.dateFrom);
     if (dateTyped(f.dateTo))
         w += QStringLiteral(" and d_posty<=") + dm.SQLDateText(f.dateTo);
-    if (!f.id.isEmpty())
-        w += QStringLiteral(" and (%1 or %2 or %3)")
-                 .arg(sql.likePrefix(QStringLiteral("id_posty"), f.id), sql.likeExact(QStringLiteral("id_spisu"), f.id),
-                      sql.likeExact(QStringLiteral("c_posty"), f.id));
+    if (!f.id.isEmpty()) {
+        QString any = sql.likePrefix(QStringLiteral("id_posty"), f.id) + QStringLiteral(" or ") +
+                      sql.likeExact(QStringLiteral("id_spisu"), f.id);
+        // The number matches when the text is exactly how it is written; compared as a number, so
+        // an index finds it (a LIKE on a number column never uses one).
+        bool isNumber = false;
+        const qlonglong number = f.id.toLongLong(&isNumber);
+        if (isNumber && QString::number(number) == f.id)
+            any += QStringLiteral(" or c_posty=") + QString::number(number);
+        w += QStringLiteral(" and (%1)").arg(any);
+    }
     if (!f.sender.isEmpty())
         w += QStringLiteral(" and ") + sql.likeContains(QStringLiteral("odosielatel"), f.sender);
     if (!f.addressee.isEmpty())

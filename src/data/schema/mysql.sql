@@ -40,7 +40,7 @@ CREATE TABLE Kolvar (
   PRIMARY KEY (id_posty),
   INDEX KolvarPodatelnaCPosty (c_podatelne, c_posty),
   INDEX KolvarPodatelnaDPosty (c_podatelne, d_posty),
-  INDEX KolvarPodatelnaVybav (c_podatelne, d_vybav),
+  INDEX KolvarPodatelnaVybav (c_podatelne, d_vybav, d_posty),
   INDEX KolvarSpis (id_spisu)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 

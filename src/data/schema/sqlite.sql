@@ -38,11 +38,16 @@ CREATE TABLE Kolvar (
   kontrolny_kod  VARCHAR(40),
   CONSTRAINT KolvarIdPosty UNIQUE (id_posty)
 );
--- Next number of an office and year; the journal of a day; unresolved and dossier lists.
+-- Next number of an office and year; the journal of a day; the unresolved list (not yet resolved,
+-- then by day); dossier lists.
 CREATE INDEX KolvarPodatelnaCPosty ON Kolvar (c_podatelne, c_posty);
 CREATE INDEX KolvarPodatelnaDPosty ON Kolvar (c_podatelne, d_posty);
-CREATE INDEX KolvarPodatelnaVybav ON Kolvar (c_podatelne, d_vybav);
+CREATE INDEX KolvarPodatelnaVybav ON Kolvar (c_podatelne, d_vybav, d_posty);
 CREATE INDEX KolvarSpis ON Kolvar (id_spisu);
+-- The filter finds numbers by their beginning with LIKE, which ignores the case of letters: only
+-- an index in the same collation serves it.
+CREATE INDEX KolvarIdPostyLike ON Kolvar (id_posty COLLATE NOCASE);
+CREATE INDEX KolvarSpisLike ON Kolvar (id_spisu COLLATE NOCASE);
 
 CREATE TABLE KolvarPrilohy (
   id_posty  VARCHAR(20) NOT NULL,
