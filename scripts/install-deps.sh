@@ -14,6 +14,7 @@ PACKAGES=(
   xvfb xauth
   qt6-translations-l10n
   dpkg-dev desktop-file-utils xdotool
+  tzdata
 )
 if [[ "${KOLVAR_WITH_SERVER:-0}" == 1 ]]; then
   PACKAGES+=(mariadb-server odbc-mariadb)

@@ -2,9 +2,14 @@
 #include "DataModuleFixture.h"
 
 #include "app/AuditCommand.h"
+#include "data/ControlCode.h"
 #include "data/JournalAudit.h"
+#include "db/RowStore.h"
+#include "util/DateUtil.h"
 
 #include <QProcess>
+#include <QScopeGuard>
+#include <ctime>
 
 #include <QTest>
 
@@ -237,6 +242,74 @@ private slots:
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 0);
         QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("nálezov 0")));
+    }
+
+    // The audit seals stored rows straight from their cells; it must give exactly the code the
+    // record rules give for the same values, or an intact journal would show damage.
+    void sealingStoredCellsMatchesTheRules_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("cell");  // tag:payload as the engine stored it
+        using K = db::FieldKind;
+        const auto day = [](int y, int m, int d, double hours = 0) {
+            return QString::number(util::dayZero().daysTo(QDate(y, m, d)) + hours / 24, 'g', 17);
+        };
+        QTest::newRow("no date") << int(K::Date) << "null:";
+        QTest::newRow("a day as a whole number") << int(K::Date) << "int:" + day(2024, 3, 5);
+        QTest::newRow("a moment") << int(K::DateTime) << "float:" + day(2024, 3, 5, 12.0 + 1.0 / 7200);
+        QTest::newRow("a moment a hair before midnight") << int(K::DateTime) << "float:" + day(2024, 3, 5, 23.9999999999);
+        QTest::newRow("in the hour the clocks skip") << int(K::DateTime) << "float:" + day(2024, 3, 31, 2.5);
+        QTest::newRow("in the hour the clocks repeat") << int(K::DateTime) << "float:" + day(2024, 10, 27, 2.5);
+        QTest::newRow("before day zero") << int(K::DateTime) << "float:" + day(1850, 6, 1, 6);
+        QTest::newRow("beyond year 9999") << int(K::Date) << "float:3000000";
+        QTest::newRow("a date kept as text") << int(K::Date) << "text:2024-03-05 10:20:30";
+        QTest::newRow("whole number") << int(K::Integer) << "int:-240017";
+        QTest::newRow("number kept as text") << int(K::Integer) << "text: 42";
+        QTest::newRow("real") << int(K::Float) << "float:12.5";
+        QTest::newRow("real with many digits") << int(K::Float) << "float:0.1";
+        QTest::newRow("large real") << int(K::Float) << "float:1e+20";
+        QTest::newRow("small real") << int(K::Float) << "float:-1.5e-07";
+        QTest::newRow("real kept as a whole number") << int(K::Float) << "int:250";
+        QTest::newRow("text") << int(K::String) << "text:Žiadosť o súčinnosť";
+        QTest::newRow("number in a text column") << int(K::String) << "int:7";
+        QTest::newRow("real in a text column") << int(K::String) << "float:2.75";
+        QTest::newRow("bytes that are not UTF-8") << int(K::Memo) << "bytes:61ff62c3";
+        QTest::newRow("empty text") << int(K::String) << "text:";
+    }
+    void sealingStoredCellsMatchesTheRules()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, cell);
+        // A zone with daylight saving time, whatever the machine uses.
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Bratislava");
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            if (zone.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", zone);
+            tzset();
+        });
+        const std::vector<db::FieldKind> kinds{db::FieldKind::String, db::FieldKind(kind), db::FieldKind::Integer};
+        const QString tag = cell.section(QLatin1Char(':'), 0, 0);
+        const QString payload = cell.section(QLatin1Char(':'), 1);
+        db::RowBuilder b;
+        b.putText("A-240001-", 9);
+        if (tag == QLatin1String("null")) {
+            b.putNull();
+        } else if (tag == QLatin1String("int")) {
+            b.putInt(payload.toLongLong());
+        } else if (tag == QLatin1String("float")) {
+            b.putFloat(payload.toDouble());
+        } else {
+            const QByteArray bytes = tag == QLatin1String("bytes") ? QByteArray::fromHex(payload.toLatin1()) : payload.toUtf8();
+            b.putText(bytes.constData(), std::size_t(bytes.size()));
+        }
+        b.putInt(3);
+        const db::PackedRow row{reinterpret_cast<const std::uint8_t *>(b.bytes().data()), std::uint32_t(b.bytes().size())};
+        controlcode::RowSealer sealer(kinds);
+        QCOMPARE(sealer.codeOf(row), controlcode::of(db::unpackRow(row, kinds), kinds));
     }
 
     void findingTextsNameTheRecord()

@@ -217,14 +217,10 @@ private:
         if (m_options.checkControlCodes && code >= 0) {
             const QString stored = text(row, code);
             if (!stored.isEmpty()) {
-                // One reader over the row: looking each cell up from the row's start costs a
-                // scan per column.
-                std::vector<QVariant> values;
-                values.reserve(std::size_t(code));
-                db::CellReader cells(row);
-                for (int i = 0; i < code; ++i)
-                    values.push_back(db::cellToValue(cells.next(), kinds[std::size_t(i)]));
-                if (controlcode::of(values, kinds) != stored)
+                if (!m_sealer)
+                    m_sealer = std::make_unique<controlcode::RowSealer>(
+                        std::vector<db::FieldKind>(kinds.begin(), kinds.begin() + code));
+                if (m_sealer->codeOf(row) != stored)
                     add(FindingKind::ControlCode, identity, officeNo, year);
             }
         }
@@ -307,6 +303,7 @@ private:
     QHash<QString, int> m_officeOfSign;
     QSet<QString> m_dossiers;
     std::map<std::pair<int, int>, std::unique_ptr<std::bitset<10000>>> m_numbers;
+    std::unique_ptr<controlcode::RowSealer> m_sealer;
 };
 
 }  // namespace

@@ -13,6 +13,21 @@ inline std::uint32_t rotl(std::uint32_t x, int n)
     return (x << n) | (x >> (32 - n));
 }
 
+// One round of SHA-1; the four kinds of rounds run as four loops, so no round asks which it is.
+template <typename F>
+inline void rounds(std::uint32_t &a, std::uint32_t &b, std::uint32_t &c, std::uint32_t &d, std::uint32_t &e,
+                   const std::uint32_t *w, std::uint32_t k, F f)
+{
+    for (int i = 0; i < 20; ++i) {
+        const std::uint32_t t = rotl(a, 5) + f(b, c, d) + e + k + w[i];
+        e = d;
+        d = c;
+        c = rotl(b, 30);
+        b = a;
+        a = t;
+    }
+}
+
 void compress(std::array<std::uint32_t, 5> &h, const unsigned char *block)
 {
     std::uint32_t w[80];
@@ -22,28 +37,11 @@ void compress(std::array<std::uint32_t, 5> &h, const unsigned char *block)
     for (int i = 16; i < 80; ++i)
         w[i] = rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
     std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
-    for (int i = 0; i < 80; ++i) {
-        std::uint32_t f, k;
-        if (i < 20) {
-            f = (b & c) | (~b & d);
-            k = 0x5A827999;
-        } else if (i < 40) {
-            f = b ^ c ^ d;
-            k = 0x6ED9EBA1;
-        } else if (i < 60) {
-            f = (b & c) | (b & d) | (c & d);
-            k = 0x8F1BBCDC;
-        } else {
-            f = b ^ c ^ d;
-            k = 0xCA62C1D6;
-        }
-        const std::uint32_t t = rotl(a, 5) + f + e + k + w[i];
-        e = d;
-        d = c;
-        c = rotl(b, 30);
-        b = a;
-        a = t;
-    }
+    rounds(a, b, c, d, e, w, 0x5A827999, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return (x & y) | (~x & z); });
+    rounds(a, b, c, d, e, w + 20, 0x6ED9EBA1, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return x ^ y ^ z; });
+    rounds(a, b, c, d, e, w + 40, 0x8F1BBCDC,
+           [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return (x & y) | (x & z) | (y & z); });
+    rounds(a, b, c, d, e, w + 60, 0xCA62C1D6, [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return x ^ y ^ z; });
     h[0] += a;
     h[1] += b;
     h[2] += c;
