@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The benchmarks of the shared-server path (ODBC to MariaDB), run against a private MariaDB
+# server made for the run (scripts/mariadb-test-server.sh) that is stopped and removed whatever
+# happens. Builds the two benchmarks first in the given build folder (default: build).
+#
+#   bench/run-server-benchmarks.sh [BUILD_DIR]
+#
+# Each prints its figures as ratios against its reference and "within target: yes|no"; the
+# script's exit status is 1 when a benchmark failed to run (not when a ratio missed its target).
+set -uo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$root/build}"
+benchmarks=(bench_server_open bench_server_next_number)
+
+[[ -f "$build/CMakeCache.txt" ]] || { echo "No configured build in $build (run scripts/test.sh or cmake first)" >&2; exit 1; }
+cmake --build "$build" -j2 --target "${benchmarks[@]}" || exit 1
+
+# shellcheck source=../scripts/mariadb-test-server.sh
+source "$root/scripts/mariadb-test-server.sh"
+trap kolvar_mariadb_stop EXIT
+trap 'exit 130' INT TERM HUP
+kolvar_mariadb_start || exit 1
+
+echo "Load before the run: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+status=0
+for b in "${benchmarks[@]}"; do
+  echo
+  echo "== $b"
+  "$build/bench/$b" || status=1
+done
+echo
+echo "Load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+exit "$status"
