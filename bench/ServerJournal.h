@@ -14,8 +14,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
+#include <vector>
 
 // The mariadb command-line client logged in to the test server. The log-in goes through an
 // option file only this user can read, so the password never shows in a process list.
@@ -69,6 +71,21 @@ private:
 };
 
 namespace serverjournal {
+
+// Whether a test server was started; says how to get one when not.
+inline bool serverGiven()
+{
+    if (!mariaDbConnection().isEmpty())
+        return true;
+    std::fprintf(stderr, "KOLVAR_TEST_MARIADB is not set; run bench/run-server-benchmarks.sh\n");
+    return false;
+}
+
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
 
 // A SQLite journal from the create script, the demo code tables and `records` generated records.
 inline bool generate(const QString &path, int records, const QDate &today)

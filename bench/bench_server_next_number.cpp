@@ -15,12 +15,6 @@ namespace {
 
 constexpr int CallsPerRound = 50;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 // Seconds a call, over one round of calls.
 double round(TDMR &dm)
 {
@@ -64,10 +58,8 @@ qlonglong rowReads(db::Connection &c)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (mariaDbConnection().isEmpty()) {
-        std::fprintf(stderr, "KOLVAR_TEST_MARIADB is not set; run bench/run-server-benchmarks.sh\n");
+    if (!serverjournal::serverGiven())
         return 2;
-    }
     const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int rounds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 40);
     const QDate today = QDate::currentDate();
@@ -108,7 +100,7 @@ int main(int argc, char **argv)
     const bool indexed = planText.contains(QLatin1String("Select tables optimized away"))
                          || planText.contains(QLatin1String("key=KolvarPodatelnaCPosty"));
 
-    const double full1 = median(onFull), empty1 = median(onEmpty);
+    const double full1 = serverjournal::median(onFull), empty1 = serverjournal::median(onEmpty);
     const double ratio = full1 / empty1;
     std::printf("\nrounds: %d of %d calls (medians)\n", rounds, CallsPerRound);
     std::printf("NextCPosty on %d records: %.3f ms a call\n", records, full1 * 1000);

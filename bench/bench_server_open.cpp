@@ -15,23 +15,11 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-}  // namespace
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (mariaDbConnection().isEmpty()) {
-        std::fprintf(stderr, "KOLVAR_TEST_MARIADB is not set; run bench/run-server-benchmarks.sh\n");
+    if (!serverjournal::serverGiven())
         return 2;
-    }
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int runs = std::max(1, argc > 2 ? std::atoi(argv[2]) : 5);
     const QDate today = QDate::currentDate();
@@ -80,7 +68,7 @@ int main(int argc, char **argv)
     }
     dm.QKolvar.Close();
 
-    const double clientSeconds = median(clientTimes), openSeconds = median(openTimes);
+    const double clientSeconds = serverjournal::median(clientTimes), openSeconds = serverjournal::median(openTimes);
     const double outputMb = QFileInfo(outputFile).size() / 1048576.0;
     const double timeRatio = openSeconds / clientSeconds, memoryRatio = growthMb / outputMb;
     std::printf("\nrows: %d, runs: %d (medians)\n", rows, runs);
