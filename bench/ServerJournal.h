@@ -3,7 +3,8 @@
 // A generated journal on the private MariaDB server of scripts/mariadb-test-server.sh, for the
 // server benchmarks. The generator writes SQLite; its records are copied to the server with
 // LOAD DATA LOCAL INFILE through the mariadb client (a million rows take seconds that way, where
-// single-row inserts through ODBC take many minutes), so the server holds the same realistic rows.
+// single-row inserts through ODBC take minutes), so the server holds the same realistic rows.
+// Only the journal table goes over: the server benchmarks read nothing else.
 #include "DataModuleFixture.h"
 #include "KolvarGenerator.h"
 #include "TestFiles.h"
