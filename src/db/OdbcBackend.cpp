@@ -434,7 +434,8 @@ public:
         m_rows = std::clamp<std::size_t>(BlockBytes / std::max<std::size_t>(rowBytes, 1), 1, 1000);
         m_status.resize(m_rows);
         for (Column &c : m_columns) {
-            c.values.resize(c.width * m_rows);
+            // Left uninitialised: a small result touches only the first pages of a block.
+            c.values.reset(new char[c.width * m_rows]);
             c.indicators.resize(m_rows);
         }
     }
@@ -461,7 +462,7 @@ public:
         m_st.check(SQLSetStmtAttr(s, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched, 0));
         for (std::size_t i = 0; i < m_columns.size(); ++i) {
             Column &c = m_columns[i];
-            m_st.check(SQLBindCol(s, SQLUSMALLINT(i + 1), c.cType, c.values.data(), SQLLEN(c.width), c.indicators.data()));
+            m_st.check(SQLBindCol(s, SQLUSMALLINT(i + 1), c.cType, c.values.get(), SQLLEN(c.width), c.indicators.data()));
         }
         RowBuilder &b = sink.rowBuilder();
         for (;;) {
@@ -490,7 +491,7 @@ private:
         FieldKind kind = FieldKind::Unknown;
         SQLSMALLINT cType = SQL_C_CHAR;
         std::size_t width = 0;
-        std::vector<char> values;
+        std::unique_ptr<char[]> values;
         std::vector<SQLLEN> indicators;
     };
 
@@ -501,7 +502,7 @@ private:
             out.putNull();
             return;
         }
-        const char *value = c.values.data() + r * c.width;
+        const char *value = c.values.get() + r * c.width;
         switch (c.kind) {
         case FieldKind::Integer:
         case FieldKind::Boolean: {
