@@ -18,8 +18,16 @@ cmake --build "$build" -j2 --target "${benchmarks[@]}" || exit 1
 
 # shellcheck source=../scripts/mariadb-test-server.sh
 source "$root/scripts/mariadb-test-server.sh"
+# A benchmark runs in the background while the script waits for it, so an interrupt is handled
+# at once (bash holds traps while a foreground command runs): the benchmark is ended, then the
+# server is stopped.
+bench_pid=""
+on_signal() {
+  [[ -n "$bench_pid" ]] && kill "$bench_pid" 2>/dev/null
+  exit 130
+}
 trap kolvar_mariadb_stop EXIT
-trap 'exit 130' INT TERM HUP
+trap on_signal INT TERM HUP
 kolvar_mariadb_start || exit 1
 
 echo "Load before the run: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
@@ -27,7 +35,10 @@ status=0
 for b in "${benchmarks[@]}"; do
   echo
   echo "== $b"
-  "$build/bench/$b" || status=1
+  "$build/bench/$b" &
+  bench_pid=$!
+  wait "$bench_pid" || status=1
+  bench_pid=""
 done
 echo
 echo "Load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"
