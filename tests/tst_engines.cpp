@@ -315,6 +315,55 @@ private slots:
         QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarPrilohy where poznamka='podpísaná'")), 1);
     }
 
+    // The server's rows are read a block at a time: every row and cell of a result spanning
+    // several blocks comes back as written, texts that fill their column with four-byte letters
+    // included, and nulls stay in their own rows.
+    void largeResultComesBackWhole_data() { engineRows(); }
+    void largeResultComesBackWhole()
+    {
+        QFETCH(QString, engine);
+        const bool server = engine == QLatin1String("MariaDB");
+        auto f = fixture(QStringLiteral("CREATE TABLE Blok (id INTEGER NOT NULL PRIMARY KEY, t VARCHAR(4), n INTEGER, "
+                                        "x DOUBLE, d %1)")
+                             .arg(server ? QStringLiteral("DATETIME(3)") : QStringLiteral("DATETIME")));
+        const QStringList texts = {QStringLiteral("žšťľ"), QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9D\x84\x9E" "ab"),
+                                   QStringLiteral("a"), QString(), QStringLiteral("t\t\\ ")};
+        const int rows = 2500;
+        auto valuesOf = [&](int i) {
+            return std::vector<QVariant>{
+                i, i % 7 == 0 ? QVariant() : QVariant(texts[i % texts.size()]),
+                i % 5 == 0 ? QVariant() : QVariant(i % 2 ? -i * 100003 : i * 100003),
+                i % 3 == 0 ? QVariant() : QVariant(i / 8.0),
+                i % 11 == 0 ? QVariant() : QVariant(QDateTime(QDate(2024, 1, 1).addDays(i), QTime(i % 24, i % 60, i % 59, i % 1000)))};
+        };
+        auto c = f->connect();
+        c->SQLTransaction().StartTransaction();
+        for (int i = 0; i < rows; ++i)
+            c->execute(QStringLiteral("INSERT INTO Blok VALUES (?, ?, ?, ?, ?)"), valuesOf(i));
+        c->SQLTransaction().Commit();
+
+        db::Query q(c.get());
+        q.setSQLText(QStringLiteral("select id, t, n, x, d from Blok order by id"));
+        q.Open();
+        QCOMPARE(q.RecordCount(), rows);
+        int i = 0;
+        for (q.First(); !q.Eof(); q.Next(), ++i) {
+            const std::vector<QVariant> expected = valuesOf(i);
+            QCOMPARE(q.Fields(0).AsInteger(), i);
+            for (int col = 1; col < 5; ++col)
+                QVERIFY2(q.Fields(col).IsNull() == expected[std::size_t(col)].isNull(), qPrintable(QStringLiteral("row %1 column %2").arg(i).arg(col)));
+            if (!expected[1].isNull())
+                QCOMPARE(q.Fields(1).AsString(), expected[1].toString());
+            if (!expected[2].isNull())
+                QCOMPARE(q.Fields(2).AsInteger(), expected[2].toLongLong());
+            if (!expected[3].isNull())
+                QCOMPARE(q.Fields(3).AsFloat(), expected[3].toDouble());
+            if (!expected[4].isNull())
+                QCOMPARE(q.Fields(4).AsDateTime(), expected[4].toDateTime());
+        }
+        QCOMPARE(i, rows);
+    }
+
     // The window learns whether its record reached the database; the refusal is shown after
     // the rollback and the commit, so another workstation is not held up by the open box.
     void postTellsWhetherTheRecordWasWritten_data() { engineRows(); }

@@ -4,8 +4,9 @@
 // trailing NUL (an equality on a bound text then finds nothing) and trusts the length a driver
 // reports before reading a text, which MariaDB's driver gets wrong for accented letters, so
 // texts came back cut short. Here texts go with explicit lengths and are read in pieces until
-// the driver says there is no more. MySQL and MariaDB get them as UTF-8 (their driver's
-// UTF-16 conversion adds a NUL to some texts); other engines as UTF-16.
+// the driver says there is no more, or through bound buffers sized for the longest text a
+// column can hold. MySQL and MariaDB get them as UTF-8 (their driver's UTF-16 conversion adds a
+// NUL to some texts); other engines as UTF-16.
 #include "db/Connection.h"
 #include "db/EngineErrors.h"
 #include "db/SqlParams.h"
@@ -14,8 +15,12 @@
 #include "util/Errors.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cstring>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
@@ -36,6 +41,16 @@ const SQLWCHAR *wide(const QString &text)
 QString fromWide(const SQLWCHAR *text, qsizetype length)
 {
     return QString::fromUtf16(reinterpret_cast<const char16_t *>(text), length);
+}
+
+// A result this large leaves the driver's copy of it to be given back after reading.
+constexpr std::size_t LargeResultBytes = 4u << 20;
+
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 bool succeeded(SQLRETURN rc)
@@ -246,6 +261,17 @@ private:
     std::vector<Buffer> m_buffers;
 };
 
+// A date or date-time as the program keeps it. Counted directly: a local QDateTime would
+// consult the time zone for every cell and move a time that falls into a daylight-saving gap.
+double dayCount(const SQL_TIMESTAMP_STRUCT &t, bool withTime)
+{
+    const QDate date = t.year == 0 ? util::dayZero() : QDate(t.year, t.month, t.day);
+    double days = double(util::dayZero().daysTo(date));
+    if (withTime)
+        days += (((t.hour * 60 + t.minute) * 60 + t.second) * 1000 + int(t.fraction / 1000000u)) / 86400000.0;
+    return days;
+}
+
 // Reads a long value in pieces into chunk; piece(rc, length) takes each piece and says whether
 // more follow. False when the value is NULL.
 template <typename Chunk, typename Piece>
@@ -291,9 +317,7 @@ void putColumn(RowBuilder &out, const Statement &st, SQLUSMALLINT col, FieldKind
             out.putNull();
             return;
         }
-        const QDate date = t.year == 0 ? util::dayZero() : QDate(t.year, t.month, t.day);
-        const QTime time(t.hour, t.minute, t.second, int(t.fraction / 1000000u));
-        out.putFloat(util::toDayCount(QDateTime(date, kind == FieldKind::Date ? QTime(0, 0) : time)));
+        out.putFloat(dayCount(t, kind == FieldKind::DateTime));
         return;
     }
     case FieldKind::Blob: {
@@ -336,7 +360,8 @@ void putColumn(RowBuilder &out, const Statement &st, SQLUSMALLINT col, FieldKind
     }
 }
 
-std::vector<ColumnInfo> describeColumns(const Statement &st)
+// The columns of a result; sizes (characters of a text) when asked for.
+std::vector<ColumnInfo> describeColumns(const Statement &st, std::vector<SQLULEN> *sizes = nullptr)
 {
     SQLSMALLINT count = 0;
     st.check(SQLNumResultCols(st.get(), &count));
@@ -350,9 +375,174 @@ std::vector<ColumnInfo> describeColumns(const Statement &st)
         c.name = fromWide(name, std::min<qsizetype>(nameLength, 255));
         c.kind = kindOfSqlType(type, size);
         c.notNull = nullable == SQL_NO_NULLS;
+        if (sizes)
+            sizes->push_back(size);
     }
     return cols;
 }
+
+// Reads a result through bound columns, many rows a fetch: one call into the driver fills
+// every cell of a block of rows, where reading cell by cell costs a call a cell. Texts come
+// as UTF-8 (MySQL, MariaDB), so they go into the packed row without a conversion. Works only
+// when every column has a bounded size; long texts and blobs are read in pieces instead.
+class BlockReader {
+public:
+    static constexpr std::size_t BlockBytes = 1 << 20;
+
+    // Whether the columns can be read this way.
+    static bool fits(const std::vector<ColumnInfo> &cols, const std::vector<SQLULEN> &sizes)
+    {
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            if (cols[i].kind == FieldKind::Memo || cols[i].kind == FieldKind::Blob
+                || (isTextKind(cols[i].kind) && sizes[i] == 0))
+                return false;
+        }
+        return true;
+    }
+
+    BlockReader(const Statement &st, const std::vector<ColumnInfo> &cols, const std::vector<SQLULEN> &sizes)
+        : m_st(st), m_columns(cols.size())
+    {
+        std::size_t rowBytes = 0;
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            Column &c = m_columns[i];
+            c.kind = cols[i].kind;
+            switch (c.kind) {
+            case FieldKind::Integer:
+            case FieldKind::Boolean:
+                c.cType = SQL_C_SBIGINT;
+                c.width = sizeof(SQLBIGINT);
+                break;
+            case FieldKind::Float:
+                c.cType = SQL_C_DOUBLE;
+                c.width = sizeof(double);
+                break;
+            case FieldKind::Date:
+            case FieldKind::DateTime:
+                c.cType = SQL_C_TYPE_TIMESTAMP;
+                c.width = sizeof(SQL_TIMESTAMP_STRUCT);
+                break;
+            default:
+                // Up to four bytes a character and the terminating NUL.
+                c.cType = SQL_C_CHAR;
+                c.width = std::max<SQLULEN>(sizes[i], 1) * 4 + 1;
+                break;
+            }
+            c.width = (c.width + 7) & ~std::size_t(7);
+            rowBytes += c.width + sizeof(SQLLEN);
+        }
+        m_rows = std::clamp<std::size_t>(BlockBytes / std::max<std::size_t>(rowBytes, 1), 1, 1000);
+        m_status.resize(m_rows);
+        for (Column &c : m_columns) {
+            // Left uninitialised: a small result touches only the first pages of a block.
+            c.values.reset(new char[c.width * m_rows]);
+            c.indicators.resize(m_rows);
+        }
+    }
+
+    ~BlockReader()
+    {
+        // The buffers go with this object: the statement must not write into them any more.
+        SQLFreeStmt(m_st.get(), SQL_UNBIND);
+        SQLSetStmtAttr(m_st.get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+        SQLSetStmtAttr(m_st.get(), SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+        SQLSetStmtAttr(m_st.get(), SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    }
+    BlockReader(const BlockReader &) = delete;
+    BlockReader &operator=(const BlockReader &) = delete;
+
+    // Feeds every row to the sink; returns the bytes of the packed rows.
+    std::size_t read(ResultSink &sink)
+    {
+        std::size_t bytes = 0;
+        SQLHSTMT s = m_st.get();
+        m_st.check(SQLSetStmtAttr(s, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_BIND_BY_COLUMN)), 0));
+        m_st.check(SQLSetStmtAttr(s, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(m_rows)), 0));
+        m_st.check(SQLSetStmtAttr(s, SQL_ATTR_ROW_STATUS_PTR, m_status.data(), 0));
+        m_st.check(SQLSetStmtAttr(s, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched, 0));
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+            Column &c = m_columns[i];
+            m_st.check(SQLBindCol(s, SQLUSMALLINT(i + 1), c.cType, c.values.get(), SQLLEN(c.width), c.indicators.data()));
+        }
+        RowBuilder &b = sink.rowBuilder();
+        for (;;) {
+            m_fetched = 0;
+            const SQLRETURN rc = SQLFetch(s);
+            if (rc == SQL_NO_DATA)
+                break;
+            m_st.check(rc);
+            for (std::size_t r = 0; r < m_fetched; ++r) {
+                if (m_status[r] == SQL_ROW_NOROW)
+                    continue;
+                if (m_status[r] == SQL_ROW_ERROR)
+                    throwDiagnostics(SQL_HANDLE_STMT, s, QStringLiteral("Chyba databázy"));
+                b.clear();
+                for (const Column &c : m_columns)
+                    put(b, c, r);
+                bytes += b.bytes().size();
+                sink.rowDone();
+            }
+        }
+        return bytes;
+    }
+
+private:
+    struct Column {
+        FieldKind kind = FieldKind::Unknown;
+        SQLSMALLINT cType = SQL_C_CHAR;
+        std::size_t width = 0;
+        std::unique_ptr<char[]> values;
+        std::vector<SQLLEN> indicators;
+    };
+
+    void put(RowBuilder &out, const Column &c, std::size_t r) const
+    {
+        const SQLLEN indicator = c.indicators[r];
+        if (indicator == SQL_NULL_DATA) {
+            out.putNull();
+            return;
+        }
+        const char *value = c.values.get() + r * c.width;
+        switch (c.kind) {
+        case FieldKind::Integer:
+        case FieldKind::Boolean: {
+            SQLBIGINT n;
+            std::memcpy(&n, value, sizeof n);
+            out.putInt(n);
+            return;
+        }
+        case FieldKind::Float: {
+            double d;
+            std::memcpy(&d, value, sizeof d);
+            out.putFloat(d);
+            return;
+        }
+        case FieldKind::Date:
+        case FieldKind::DateTime: {
+            SQL_TIMESTAMP_STRUCT t;
+            std::memcpy(&t, value, sizeof t);
+            out.putFloat(dayCount(t, c.kind == FieldKind::DateTime));
+            return;
+        }
+        default: {
+            // The terminating NUL, not the reported length, tells how much came; a text that
+            // filled its buffer was longer than its column's declared size.
+            const std::size_t length = strnlen(value, c.width - 1);
+            if (length == c.width - 1 && (indicator == SQL_NO_TOTAL || indicator > SQLLEN(length)))
+                throw EDatabaseError(QStringLiteral("Databáza vrátila text dlhší, než aký udáva jeho stĺpec; "
+                                                    "text nie je možné prečítať celý."));
+            out.putText(value, length);
+            return;
+        }
+        }
+    }
+
+    const Statement &m_st;
+    std::vector<Column> m_columns;
+    std::size_t m_rows = 1;
+    std::vector<SQLUSMALLINT> m_status;
+    SQLULEN m_fetched = 0;
+};
 
 class OdbcBackend final : public Backend {
 public:
@@ -423,21 +613,35 @@ public:
 
     void select(const QString &sql, const std::vector<QVariant> &params, ResultSink &sink) override
     {
-        Statement st(m_dbc, m_utf8Texts);
-        st.run(sql, params);
-        const std::vector<ColumnInfo> cols = describeColumns(st);
-        sink.columns(cols);
-        RowBuilder &b = sink.rowBuilder();
-        for (;;) {
-            const SQLRETURN rc = SQLFetch(st.get());
-            if (rc == SQL_NO_DATA)
-                break;
-            st.check(rc);
-            b.clear();
-            for (std::size_t i = 0; i < cols.size(); ++i)
-                putColumn(b, st, SQLUSMALLINT(i + 1), cols[i].kind);
-            sink.rowDone();
+        std::size_t bytes = 0;
+        {
+            Statement st(m_dbc, m_utf8Texts);
+            st.run(sql, params);
+            std::vector<SQLULEN> sizes;
+            const std::vector<ColumnInfo> cols = describeColumns(st, &sizes);
+            sink.columns(cols);
+            if (m_utf8Texts && BlockReader::fits(cols, sizes)) {
+                bytes = BlockReader(st, cols, sizes).read(sink);
+            } else {
+                RowBuilder &b = sink.rowBuilder();
+                for (;;) {
+                    const SQLRETURN rc = SQLFetch(st.get());
+                    if (rc == SQL_NO_DATA)
+                        break;
+                    st.check(rc);
+                    b.clear();
+                    for (std::size_t i = 0; i < cols.size(); ++i)
+                        putColumn(b, st, SQLUSMALLINT(i + 1), cols[i].kind);
+                    bytes += b.bytes().size();
+                    sink.rowDone();
+                }
+            }
         }
+        // The driver holds a whole result in memory until its statement goes (MariaDB's before
+        // 3.1.17 cannot stream one). The heap keeps those pages resident beside the rows just
+        // read, so after a large result they are given back to the system.
+        if (bytes >= LargeResultBytes)
+            releaseFreedMemory();
     }
 
     void executeScript(const QString &script) override
