@@ -1,5 +1,6 @@
 // The journal audit: each kind of damage is found, a clean journal gives nothing.
 #include "DataModuleFixture.h"
+#include "JournalRecords.h"
 
 #include "app/AuditCommand.h"
 #include "data/JournalAudit.h"
@@ -34,25 +35,8 @@ struct Journal {
         dm->SetPodatelna(1);
     }
     db::Field &field(const char *name) { return dm->QKolvar.FieldByName(QString::fromLatin1(name)); }
-    QString reserve()
-    {
-        dm->QKolvar.Append();
-        field("typ_posty1").setAsString(QStringLiteral("D"));
-        field("odosielatel").setAsString(QStringLiteral("-"));
-        field("adresat").setAsString(QStringLiteral("-"));
-        dm->QKolvar.Post();
-        return field("id_posty").AsString();
-    }
-    QString registerRecord()
-    {
-        const QString id = reserve();
-        dm->QKolvar.Edit();
-        field("odosielatel").setAsString(QStringLiteral("Mesto Nitra"));
-        field("adresat").setAsString(QStringLiteral("Podateľňa"));
-        field("vec").setAsString(QStringLiteral("Žiadosť o stanovisko"));
-        dm->QKolvar.Post();
-        return id;
-    }
+    QString reserve() { return testing::reserveRecord(*dm); }
+    QString registerRecord() { return testing::registerRecord(*dm); }
     void exec(const QString &sql, const std::vector<QVariant> &params = {})
     {
         dm->DBR.execute(sql, params);

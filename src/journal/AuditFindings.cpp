@@ -1,0 +1,70 @@
+#include "journal/AuditFindings.h"
+
+#include "platform/FormatSettings.h"
+
+namespace kontrola {
+
+namespace {
+
+// The word of each of the three Slovak number forms: 1, 2 to 4, and the rest (0 and 5 up).
+QString numberForm(int count, const char *one, const char *few, const char *many)
+{
+    const char *word = count == 1 ? one : (count >= 2 && count <= 4 ? few : many);
+    return QString::fromUtf8(word);
+}
+
+QVariant knownOrNull(int value)
+{
+    return value > 0 ? QVariant(qlonglong(value)) : QVariant();
+}
+
+}  // namespace
+
+QString recordCount(int count)
+{
+    const QString number = platform::FormatSettings::current().formatFloat(QStringLiteral("#,##0"), count);
+    return number + QLatin1Char(' ') + numberForm(count, "záznam", "záznamy", "záznamov");
+}
+
+QString checkedRecords(int count)
+{
+    return numberForm(count, "skontrolovaný", "skontrolované", "skontrolovaných") + QLatin1Char(' ') + recordCount(count);
+}
+
+QString cleanJournalText(int recordsChecked)
+{
+    return QStringLiteral("Denník je v poriadku: %1.").arg(checkedRecords(recordsChecked));
+}
+
+QString cancelledText(int recordsChecked)
+{
+    return QStringLiteral("Kontrola denníka bola zrušená (%1). Neúplný výsledok sa nezobrazuje.")
+        .arg(checkedRecords(recordsChecked));
+}
+
+FindingsTable::FindingsTable() : m_query(&m_connection, QStringLiteral("QNalezy"))
+{
+    m_connection.DatabaseName = QStringLiteral(":memory:");
+    m_connection.CreateIfMissing = true;
+    m_connection.Open();
+    m_connection.execute(QStringLiteral("CREATE TABLE Nalezy (poradie INTEGER PRIMARY KEY, druh VARCHAR(60), "
+                                        "id_posty VARCHAR(20), c_podatelne INTEGER, rok INTEGER, popis VARCHAR(250))"));
+    m_connection.SQLTransaction().CommitRetaining();
+    m_query.setSQLText(QStringLiteral("SELECT druh, id_posty, c_podatelne, rok, popis FROM Nalezy ORDER BY poradie"));
+}
+
+void FindingsTable::fill(const std::vector<audit::Finding> &findings)
+{
+    m_query.Close();
+    m_connection.execute(QStringLiteral("DELETE FROM Nalezy"));
+    int order = 0;
+    for (const audit::Finding &f : findings) {
+        m_connection.execute(QStringLiteral("INSERT INTO Nalezy (poradie, druh, id_posty, c_podatelne, rok, popis) "
+                                            "VALUES (?, ?, ?, ?, ?, ?)"),
+                             {++order, audit::kindName(f.kind), f.idPosty, knownOrNull(f.office), knownOrNull(f.year), f.text()});
+    }
+    m_connection.SQLTransaction().CommitRetaining();
+    m_query.Open();
+}
+
+}  // namespace kontrola
