@@ -3,11 +3,13 @@
 #include "DataModuleFixture.h"
 #include "JournalRecords.h"
 #include "TestMain.h"
+#include "WidgetHelpers.h"
 
 #include "journal/AuditFindings.h"
 #include "journal/Kolvar1.h"
 #include "journal/KolvarKontrola.h"
 #include "platform/FormatSettings.h"
+#include "reports/BandRenderer.h"
 #include "ui_Kolvar1.h"
 #include "widgets/DBGrid.h"
 
@@ -85,20 +87,6 @@ struct Window {
     bool stopAudit = false;
 };
 
-// The rows of a grid, one "cell|cell|..." text per row.
-QStringList gridRows(const widgets::DBGrid *grid)
-{
-    QStringList rows;
-    const QAbstractItemModel *m = grid->model();
-    for (int r = 0; r < m->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < m->columnCount(); ++c)
-            cells << m->index(r, c).data().toString();
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows;
-}
-
 // The first four cells of each row: kind, record, office, year.
 QStringList withoutText(const QStringList &rows)
 {
@@ -152,6 +140,16 @@ private slots:
         // An office or year the audit could not tell is left empty, not shown as 0.
         QVERIFY(q.FieldByName(QStringLiteral("c_podatelne")).IsNull());
         QVERIFY(q.FieldByName(QStringLiteral("rok")).IsNull());
+        // The printed list has a band for each finding, with its texts.
+        const reports::PreparedReport report = reports::prepareReport(reports::KontrolaRep1(), q, Noon.date());
+        QCOMPARE(report.rowCount(), 2);
+        QStringList printed;
+        for (const reports::PlacedText &t : report.pages().front().texts)
+            if (!t.header)
+                printed << t.text;
+        for (const char *text : {"B-240007-", "2024", "Podateľňa 2, rok 2024: chýba záznam číslo 240007 (B-240007-).",
+                                 "História bez záznamu", "X-249999-"})
+            QVERIFY2(printed.contains(QString::fromUtf8(text)), qPrintable(printed.join(QLatin1Char('|'))));
         // A second audit replaces the rows.
         table.fill({});
         QCOMPARE(table.query().RecordCount(), 0);
@@ -159,16 +157,14 @@ private slots:
 
     void commandOnlyWithTheSwitch_data()
     {
-        QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("-a") << QStringList{QStringLiteral("-a")} << true;
-        QTest::newRow("without -a") << QStringList{} << false;
+        QTest::newRow("-a") << true;
+        QTest::newRow("without -a") << false;
     }
     void commandOnlyWithTheSwitch()
     {
-        QFETCH(QStringList, arguments);
         QFETCH(bool, shown);
-        Window w(QStringLiteral("SQLite"), arguments);
+        Window w(QStringLiteral("SQLite"), shown ? QStringList{QStringLiteral("-a")} : QStringList{});
         QCOMPARE(w.ui().mnuKontrolaDennika->isVisible(), shown);
         const QList<QAction *> menu = w.ui().MainMenu1->actions();
         QCOMPARE(menu.indexOf(w.ui().mnuKontrolaDennika), menu.indexOf(w.ui().mnuNastavenia) + 1);
@@ -245,7 +241,7 @@ private slots:
         w.f.dialogs.queueModal([&](QDialog *dlg) {
             title = dlg->windowTitle();
             const auto *grid = dlg->findChild<widgets::DBGrid *>(QStringLiteral("DBgNalezy"));
-            shown = gridRows(grid);
+            shown = testing::gridRows(*grid);
             gridFocused = dlg->focusWidget() == grid;
             summary = dlg->findChild<QLabel *>(QStringLiteral("lSuhrn"))->text();
             w.f.dialogs.queueSaveFile(csvFile);

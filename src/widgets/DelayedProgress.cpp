@@ -25,6 +25,7 @@ bool DelayedProgress::setProgress(int done, int total)
         m_dialog->setMinimumDuration(0);
         m_dialog->setAutoClose(false);
         m_dialog->setAutoReset(false);
+        m_dialog->setMinimumWidth(320);
     }
     if (m_dialog->wasCanceled())
         return false;
