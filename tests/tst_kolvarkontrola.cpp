@@ -8,7 +8,6 @@
 #include "journal/AuditFindings.h"
 #include "journal/Kolvar1.h"
 #include "journal/KolvarKontrola.h"
-#include "platform/FormatSettings.h"
 #include "reports/BandRenderer.h"
 #include "ui_Kolvar1.h"
 #include "widgets/DBGrid.h"
@@ -102,8 +101,6 @@ class TestKolvarKontrola : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { platform::FormatSettings::setCurrent(platform::FormatSettings::slovak()); }
-
     void countTextsAgreeWithTheNumber_data()
     {
         QTest::addColumn<int>("count");

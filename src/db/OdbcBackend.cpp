@@ -437,6 +437,8 @@ public:
             for (std::size_t i = 0; i < cols.size(); ++i)
                 putColumn(b, st, SQLUSMALLINT(i + 1), cols[i].kind);
             sink.rowDone();
+            if (sink.stopped())
+                break;
         }
     }
 

@@ -1,6 +1,6 @@
 #include "journal/AuditFindings.h"
 
-#include "platform/FormatSettings.h"
+#include <QLocale>
 
 namespace kontrola {
 
@@ -22,7 +22,9 @@ QVariant knownOrNull(int value)
 
 QString recordCount(int count)
 {
-    const QString number = platform::FormatSettings::current().formatFloat(QStringLiteral("#,##0"), count);
+    // Grouped as Slovak groups thousands whatever the desktop's locale: in a Slovak sentence a
+    // comma would read as the decimal separator.
+    const QString number = QLocale(QLocale::Slovak, QLocale::Slovakia).toString(count);
     return number + QLatin1Char(' ') + numberForm(count, "záznam", "záznamy", "záznamov");
 }
 

@@ -10,8 +10,8 @@
 // What the journal audit found, in the forms the audit window shows it.
 namespace kontrola {
 
-// "1 záznam", "3 záznamy", "12 345 záznamov": the number grouped as the user's locale groups
-// thousands, the noun in the form the number asks for.
+// "1 záznam", "3 záznamy", "12 345 záznamov": thousands set apart by a no-break space, the noun
+// in the form the number asks for.
 QString recordCount(int count);
 // "skontrolovaný 1 záznam", "skontrolované 3 záznamy", "skontrolovaných 5 záznamov".
 QString checkedRecords(int count);
