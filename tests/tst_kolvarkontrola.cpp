@@ -260,7 +260,7 @@ private slots:
         QVERIFY2(shown.first().endsWith(QStringLiteral("|Záznam A-240001-: kontrolný kód nesúhlasí, záznam mohol byť zmenený mimo programu.")),
                  qPrintable(shown.first()));
         QVERIFY(gridFocused);
-        QCOMPARE(summary, scope == 0 ? QStringLiteral("Podateľňa A Podateľňa mestského úradu: skontrolované 2 záznamy, počet nálezov: 3.")
+        QCOMPARE(summary, scope == 0 ? QStringLiteral("A Podateľňa mestského úradu: skontrolované 2 záznamy, počet nálezov: 3.")
                                      : QStringLiteral("Všetky podateľne: skontrolované 3 záznamy, počet nálezov: 4."));
         QCOMPARE(previewed, QStringList{QStringLiteral("KontrolaRep1")});
 

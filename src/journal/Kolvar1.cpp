@@ -931,7 +931,7 @@ bool TKolvar1Form::askAuditScope(std::optional<int> &office, QString &scope)
         scope = QStringLiteral("Všetky podateľne");
     } else {
         office = m_dm.Podatelna;
-        scope = QStringLiteral("Podateľňa %1").arg(current);
+        scope = current;
     }
     return true;
 }

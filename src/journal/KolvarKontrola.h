@@ -41,7 +41,6 @@ public:
 
     // Puts the audit's findings into the list; scope names what was checked.
     void setResult(const audit::Result &result, const QString &scope);
-    db::Query &findings() { return m_table.query(); }
 
     void btnUlozitClick();
     void btnTlacClick();
