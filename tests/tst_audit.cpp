@@ -1,5 +1,6 @@
 // The journal audit: each kind of damage is found, a clean journal gives nothing.
 #include "DataModuleFixture.h"
+#include "JournalRecords.h"
 
 #include "app/AuditCommand.h"
 #include "data/ControlCode.h"
@@ -39,25 +40,8 @@ struct Journal {
         dm->SetPodatelna(1);
     }
     db::Field &field(const char *name) { return dm->QKolvar.FieldByName(QString::fromLatin1(name)); }
-    QString reserve()
-    {
-        dm->QKolvar.Append();
-        field("typ_posty1").setAsString(QStringLiteral("D"));
-        field("odosielatel").setAsString(QStringLiteral("-"));
-        field("adresat").setAsString(QStringLiteral("-"));
-        dm->QKolvar.Post();
-        return field("id_posty").AsString();
-    }
-    QString registerRecord()
-    {
-        const QString id = reserve();
-        dm->QKolvar.Edit();
-        field("odosielatel").setAsString(QStringLiteral("Mesto Nitra"));
-        field("adresat").setAsString(QStringLiteral("Podateľňa"));
-        field("vec").setAsString(QStringLiteral("Žiadosť o stanovisko"));
-        dm->QKolvar.Post();
-        return id;
-    }
+    QString reserve() { return testing::reserveRecord(*dm); }
+    QString registerRecord() { return testing::registerRecord(*dm); }
     void exec(const QString &sql, const std::vector<QVariant> &params = {})
     {
         dm->DBR.execute(sql, params);
@@ -318,6 +302,10 @@ private slots:
         QCOMPARE(gap.text(), QStringLiteral("Podateľňa 1, rok 2024: chýba záznam číslo 240003 (A-240003-)."));
         const audit::Finding code{FindingKind::ControlCode, QStringLiteral("A-240002-"), 1, 2024, QString()};
         QVERIFY(code.text().contains(QStringLiteral("A-240002-")));
+        const audit::Finding oneRow{FindingKind::OrphanLog, QStringLiteral("A-240009-"), 1, 2024, QStringLiteral("1")};
+        QCOMPARE(oneRow.text(), QStringLiteral("História obsahuje 1 riadok záznamu A-240009-, ktorý neexistuje."));
+        const audit::Finding threeRows{FindingKind::OrphanAttachment, QStringLiteral("A-240009-"), 1, 2024, QStringLiteral("3")};
+        QCOMPARE(threeRows.text(), QStringLiteral("Prílohy obsahujú 3 riadky záznamu A-240009-, ktorý neexistuje."));
     }
 };
 

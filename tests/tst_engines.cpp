@@ -106,6 +106,30 @@ private slots:
         QCOMPARE(q.RecordCount(), 3);
     }
 
+    void selectEndsWhenTheReaderStops_data() { engineRows(); }
+    void selectEndsWhenTheReaderStops()
+    {
+        // Takes two rows, then wants no more.
+        struct TwoRows final : db::ResultSink {
+            void columns(const std::vector<db::ColumnInfo> &) override {}
+            db::RowBuilder &rowBuilder() override { return builder; }
+            void rowDone() override { ++rows; }
+            bool stopped() const override { return rows >= 2; }
+            db::RowBuilder builder;
+            int rows = 0;
+        };
+        auto f = fixture();
+        auto c = f->connect();
+        TwoRows sink;
+        c->select(QStringLiteral("SELECT nazov FROM RUtvary"), {}, sink);
+        QCOMPARE(sink.rows, 2);
+        // The statement left unread does not hold the connection up.
+        QVERIFY(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM RUtvary")).toInt() > 2);
+        c->execute(QStringLiteral("DELETE FROM RUtvary"));
+        c->SQLTransaction().Commit();
+        QCOMPARE(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM RUtvary")).toInt(), 0);
+    }
+
     void numbering_data() { engineRows(); }
     void numbering()
     {

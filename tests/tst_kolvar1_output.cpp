@@ -2,6 +2,7 @@
 // and the administrator's settings dialog.
 #include "DataModuleFixture.h"
 #include "TestMain.h"
+#include "WidgetHelpers.h"
 
 #include "admin/KolvarSettings.h"
 #include "journal/Kolvar1.h"
@@ -76,15 +77,7 @@ struct Window {
 // The rows a grid of the dialog shows, one text per row.
 QStringList gridRows(QDialog *dialog, const QString &gridName)
 {
-    QStringList rows;
-    const QAbstractItemModel *m = dialog->findChild<widgets::DBGrid *>(gridName)->model();
-    for (int r = 0; r < m->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < m->columnCount(); ++c)
-            cells << m->index(r, c).data().toString();
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows;
+    return testing::gridRows(*dialog->findChild<widgets::DBGrid *>(gridName));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "data/ControlCode.h"
 #include "db/Connection.h"
 #include "db/RowStore.h"
+#include "util/NumberForm.h"
 
 #include <QHash>
 #include <QSet>
@@ -70,7 +71,7 @@ public:
         return -1;
     }
     const std::vector<db::FieldKind> &kinds() const { return m_kinds; }
-    bool stopped() const { return m_stopped; }
+    bool stopped() const override { return m_stopped; }
 
 private:
     RowFn m_fn;
@@ -324,6 +325,7 @@ QString kindName(FindingKind kind)
 
 QString Finding::text() const
 {
+    const auto rows = [](const QString &count) { return util::numberForm(count.toLongLong(), "riadok", "riadky", "riadkov"); };
     switch (kind) {
     case FindingKind::ControlCode:
         return QStringLiteral("Záznam %1: kontrolný kód nesúhlasí, záznam mohol byť zmenený mimo programu.").arg(idPosty);
@@ -332,9 +334,9 @@ QString Finding::text() const
     case FindingKind::MissingCreation:
         return QStringLiteral("Záznam %1 nemá v histórii záznam o vytvorení.").arg(idPosty);
     case FindingKind::OrphanLog:
-        return QStringLiteral("História obsahuje %1 riadkov záznamu %2, ktorý neexistuje.").arg(detail, idPosty);
+        return QStringLiteral("História obsahuje %1 %2 záznamu %3, ktorý neexistuje.").arg(detail, rows(detail), idPosty);
     case FindingKind::OrphanAttachment:
-        return QStringLiteral("Prílohy obsahujú %1 riadkov záznamu %2, ktorý neexistuje.").arg(detail, idPosty);
+        return QStringLiteral("Prílohy obsahujú %1 %2 záznamu %3, ktorý neexistuje.").arg(detail, rows(detail), idPosty);
     case FindingKind::MissingDossier:
         return QStringLiteral("Záznam %1 je zaradený do spisu %2, ktorý neexistuje.").arg(idPosty, detail);
     case FindingKind::StaleReservation:

@@ -35,6 +35,9 @@ public:
     virtual void columns(const std::vector<ColumnInfo> &columns) = 0;
     virtual RowBuilder &rowBuilder() = 0;
     virtual void rowDone() = 0;
+    // True once the sink wants no more rows: the statement then ends after the current row
+    // instead of reading the rest of a long result (a reader the user stopped).
+    virtual bool stopped() const { return false; }
 };
 
 class Backend;

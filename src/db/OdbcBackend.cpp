@@ -481,6 +481,8 @@ public:
                     put(b, c, r);
                 bytes += b.bytes().size();
                 sink.rowDone();
+                if (sink.stopped())
+                    return bytes;
             }
         }
         return bytes;
@@ -634,6 +636,8 @@ public:
                         putColumn(b, st, SQLUSMALLINT(i + 1), cols[i].kind);
                     bytes += b.bytes().size();
                     sink.rowDone();
+                    if (sink.stopped())
+                        break;
                 }
             }
         }

@@ -263,6 +263,8 @@ public:
             for (int i = 0; i < n; ++i)
                 putCell(b, s, i, kinds[std::size_t(i)]);
             sink.rowDone();
+            if (sink.stopped())
+                return;
             rc = sqlite3_step(s);
         }
         if (rc != SQLITE_DONE)

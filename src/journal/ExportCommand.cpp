@@ -1,11 +1,9 @@
 #include "journal/ExportCommand.h"
 
+#include "widgets/DelayedProgress.h"
 #include "widgets/DialogService.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QProgressDialog>
-#include <memory>
 
 namespace journal {
 
@@ -14,36 +12,24 @@ const QString ExportCommand::Filter = widgets::qtFileFilter(QStringLiteral("Text
 
 namespace {
 
-// A progress bar that appears only when the export takes more than a moment.
+// The export's progress bar; an export runs to its end, so it has no cancel button.
 class ProgressWindow : public ExportProgress {
 public:
-    explicit ProgressWindow(QWidget *parent) : m_parent(parent) { m_clock.start(); }
-    void exportProgress(int rowsWritten, int rowCount) override
+    explicit ProgressWindow(QWidget *parent)
+        : m_progress(parent, QStringLiteral("Export"), QStringLiteral("Ukladajú sa registratúrne záznamy..."))
     {
-        if (!m_dialog) {
-            if (m_clock.elapsed() < 400 || rowsWritten >= rowCount)
-                return;
-            m_dialog = std::make_unique<QProgressDialog>(QStringLiteral("Ukladajú sa registratúrne záznamy..."), QString(), 0, rowCount, m_parent);
-            m_dialog->setWindowTitle(QStringLiteral("Export"));
-            m_dialog->setWindowModality(Qt::WindowModal);
-            m_dialog->setMinimumDuration(0);
-            m_dialog->setAutoClose(false);
-            m_dialog->setAutoReset(false);
-        }
-        m_dialog->setValue(rowsWritten);
     }
+    void exportProgress(int rowsWritten, int rowCount) override { m_progress.setProgress(rowsWritten, rowCount); }
 
 private:
-    QWidget *m_parent;
-    QElapsedTimer m_clock;
-    std::unique_ptr<QProgressDialog> m_dialog;
+    widgets::DelayedProgress m_progress;
 };
 
 }  // namespace
 
 bool ExportCommand::ExportToFile(db::Query &query)
 {
-    const QString chosen = widgets::DialogService::instance().saveFile(Title, m_fileName, Filter);
+    const QString chosen = widgets::DialogService::instance().saveFile(m_title, m_fileName, Filter);
     if (chosen.isEmpty())
         return false;
     m_fileName = chosen;

@@ -15,8 +15,12 @@ public:
     static const QString Title;
     static const QString Filter;  // in the dialog service's form
 
-    // parent: the window over which the progress of a long export shows.
-    explicit ExportCommand(QWidget *parent = nullptr) : m_parent(parent) {}
+    // parent: the window over which the progress of a long export shows. title and fileName:
+    // the save dialog's title and the file it proposes first, for lists other than the journal.
+    explicit ExportCommand(QWidget *parent = nullptr, QString title = Title, QString fileName = QStringLiteral("export.csv"))
+        : m_parent(parent), m_title(std::move(title)), m_fileName(std::move(fileName))
+    {
+    }
 
     // Asks for the file and writes the query's rows into it. False when the user cancelled.
     // Errors of the file are raised (EKolvarError) for the application's error box.
@@ -27,7 +31,8 @@ public:
 
 private:
     QWidget *m_parent;
-    QString m_fileName = QStringLiteral("export.csv");
+    QString m_title;
+    QString m_fileName;
 };
 
 }  // namespace journal

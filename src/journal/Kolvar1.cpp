@@ -5,11 +5,13 @@
 #include "admin/KolvarSettings.h"
 #include "admin/KolvarSpis.h"
 #include "controls/xCtrls2.h"
+#include "data/JournalAudit.h"
 #include "data/KolvarDM.h"
 #include "detail/KolvarD.h"
 #include "journal/ExportCommand.h"
 #include "journal/JournalRowStyle.h"
 #include "journal/JournalSql.h"
+#include "journal/KolvarKontrola.h"
 #include "journal/KolvarZmeny.h"
 #include "reports/PrintCommands.h"
 #include "platform/Shell.h"
@@ -76,7 +78,8 @@ QString maskedDateText(const QLineEdit *edit)
 
 TKolvar1Form::TKolvar1Form(TDMR &dm, QWidget *parent)
     : QMainWindow(parent), m_dm(dm), ui(new Ui::TKolvar1Form), m_print(std::make_unique<reports::PrintCommands>(dm)),
-      m_export(std::make_unique<journal::ExportCommand>(this))
+      m_export(std::make_unique<journal::ExportCommand>(this)),
+      m_auditProgress([this] { return kontrola::progressWindow(this); })
 {
     ui->setupUi(this);
     Kolvar1Form = this;
@@ -241,6 +244,7 @@ void TKolvar1Form::connectOutputCommands()
     on(ui->ExportToFile, &TKolvar1Form::ExportToFileClick);
     on(ui->popDennikZmeny, &TKolvar1Form::popDennikZmenyClick);
     on(ui->mnuNastavenia, &TKolvar1Form::mnuNastaveniaClick);
+    on(ui->mnuKontrolaDennika, &TKolvar1Form::mnuKontrolaDennikaClick);
     for (QPushButton *b : {ui->btnDennikTlac, ui->btnSpisyTlac})
         connect(b, &QPushButton::clicked, this, &TKolvar1Form::tbTlacClick);
 }
@@ -287,6 +291,7 @@ void TKolvar1Form::FormShow()
     m_parsedArguments = TKolvarArguments::parse(m_argumentsSet ? m_arguments : QCoreApplication::arguments().mid(1));
     SetSQL(offices, m_parsedArguments.applyToOfficeSQL(m_dm.offeredOfficesSQL().join(CRLF)));
     ui->mnuNastavenia->setVisible(m_parsedArguments.settingsVisible);
+    ui->mnuKontrolaDennika->setVisible(m_parsedArguments.settingsVisible);
     if (m_detail && m_parsedArguments.editRecordDate) {
         m_detail->DBeD_POSTY()->setEnabled(true);
         m_detail->DBeD_POSTY()->setReadOnly(false);
@@ -879,6 +884,56 @@ void TKolvar1Form::mnuNastaveniaClick()
     // The hidden menu item is not the only way here; the switch is what grants it.
     if (m_settings && m_parsedArguments.settingsVisible)
         widgets::DialogService::instance().runModal(m_settings);
+}
+
+void TKolvar1Form::mnuKontrolaDennikaClick()
+{
+    // Like the settings, checking every office's journal belongs to the administrator's switch.
+    if (!m_parsedArguments.settingsVisible)
+        return;
+    audit::Options options;
+    QString scope;
+    if (!askAuditScope(options.office, scope))
+        return;
+    options.checkControlCodes = m_dm.UseKontrolnyKod;
+    options.now = m_dm.Now();
+    audit::Result result;
+    {
+        const std::unique_ptr<kontrola::AuditProgress> progress = m_auditProgress();
+        result = audit::run(m_dm.DBR, options, [&progress](int done, int total) { return progress->auditProgress(done, total); });
+    }
+    widgets::DialogService &dialogs = widgets::DialogService::instance();
+    if (result.cancelled || result.findings.empty()) {
+        const QString text = result.cancelled ? kontrola::cancelledText(result.recordsChecked)
+                                              : kontrola::cleanJournalText(result.recordsChecked);
+        dialogs.messageBox(QStringLiteral("Kontrola denníka"), text, widgets::MsgIcon::Information, widgets::MsgButtons::Ok);
+        return;
+    }
+    if (!m_kontrola)
+        m_kontrola = new TKolvarKontrolaForm(m_dm, this);
+    m_kontrola->setResult(result, scope);
+    dialogs.runModal(m_kontrola);
+}
+
+bool TKolvar1Form::askAuditScope(std::optional<int> &office, QString &scope)
+{
+    const QString all = QStringLiteral("všetky podateľne");
+    const QString current = ui->cbRPodatelne->currentText();
+    QStringList items;
+    if (!current.isEmpty())
+        items << QStringLiteral("zvolenú podateľňu (%1)").arg(current);
+    items << all;
+    int chosen = 0;
+    if (!widgets::DialogService::instance().itemQuery(QStringLiteral("Kontrola denníka"), QStringLiteral("Skontrolovať:"), items, chosen))
+        return false;
+    if (items.value(chosen) == all) {
+        office.reset();
+        scope = QStringLiteral("Všetky podateľne");
+    } else {
+        office = m_dm.Podatelna;
+        scope = current;
+    }
+    return true;
 }
 
 void TKolvar1Form::closeEvent(QCloseEvent *event)

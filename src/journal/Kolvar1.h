@@ -6,12 +6,15 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QCloseEvent;
 class QShowEvent;
 class TDMR;
 class TKolvarDForm;
+class TKolvarKontrolaForm;
 class TKolvarSettingsForm;
 class TKolvarZmenyForm;
 
@@ -21,6 +24,9 @@ struct PrinterAccess;
 }
 namespace journal {
 class ExportCommand;
+}
+namespace kontrola {
+class AuditProgress;
 }
 class TRSpisForm;
 
@@ -91,6 +97,10 @@ public:
     void ExportToFileClick();
     void popDennikZmenyClick();
     void mnuNastaveniaClick();
+    void mnuKontrolaDennikaClick();
+    // Makes the progress bar of the journal audit; the window's own unless replaced (tests).
+    using AuditProgressFactory = std::function<std::unique_ptr<kontrola::AuditProgress>()>;
+    void setAuditProgress(AuditProgressFactory factory) { m_auditProgress = std::move(factory); }
     // The printers the print commands use; the machine's own unless replaced (tests).
     void setPrinters(reports::PrinterAccess printers);
     // Finding records: the journal filter panel, the quick filters and the unresolved list.
@@ -133,6 +143,9 @@ private:
     // was shown) and given up.
     bool reserveNumber();
     bool editRecordInDialog();
+    // Which offices the journal audit checks: the one chosen in the window or all (unset).
+    // False when the user cancelled; scope then names the choice for the findings window.
+    bool askAuditScope(std::optional<int> &office, QString &scope);
 
     // Dossier commands.
     void connectDossierCommands();
@@ -161,6 +174,8 @@ private:
     std::unique_ptr<journal::ExportCommand> m_export;
     TKolvarZmenyForm *m_history = nullptr;  // made on first use, a child of this window
     TKolvarSettingsForm *m_settings = nullptr;
+    TKolvarKontrolaForm *m_kontrola = nullptr;  // made on first use, a child of this window
+    AuditProgressFactory m_auditProgress;
 };
 
 // The single instance, set while one exists.

@@ -174,6 +174,37 @@ ReportLayout makeRSpisyRep1()
     return r;
 }
 
+ReportLayout makeKontrolaRep1()
+{
+    ReportLayout r;
+    r.name = QStringLiteral("KontrolaRep1");
+    r.title = QStringLiteral("Kontrola denníka");
+    r.orientation = QPageLayout::Landscape;
+    r.bandWidth = 1064;
+    r.pageHeader.height = 64;
+    r.pageHeader.boxes = {
+        box(20, 4, 300, 20, QStringLiteral("Kolvar - Kontrola denníka"), bold(Arial, 12)),
+        box(506, 4, 52, 20, QStringLiteral("[PAGE#]"), bold(Arial, 10), C),
+        box(940, 8, 96, 18, QStringLiteral("[DATE]"), bold(Arial, 10)),
+        box(20, 40, 200, 18, QStringLiteral("Druh"), boldItalic(ArialCE, 9)),
+        box(228, 40, 92, 18, QStringLiteral("Záznam"), boldItalic(ArialCE, 9)),
+        box(324, 40, 64, 18, QStringLiteral("Podateľňa"), boldItalic(ArialCE, 9), R),
+        box(396, 40, 40, 18, QStringLiteral("Rok"), boldItalic(Arial, 9), R),
+        box(452, 40, 100, 18, QStringLiteral("Popis"), boldItalic(Arial, 9)),
+    };
+    r.pageHeader.rules = {{20, 60, 1024, 2}};
+    r.rowBand.height = 44;
+    r.rowBand.boxes = {
+        box(20, 4, 200, 36, QStringLiteral("[druh]"), plain(ArialCE, 9)),
+        box(228, 4, 92, 18, QStringLiteral("[id_posty]"), plain(Arial, 9)),
+        box(324, 4, 64, 18, QStringLiteral("[c_podatelne]"), plain(Arial, 9), R),
+        box(396, 4, 40, 18, QStringLiteral("[rok]"), plain(Arial, 9), R),
+        box(452, 4, 592, 36, QStringLiteral("[popis]"), plain(ArialCE, 9)),
+    };
+    r.rowBand.rules = {{24, 44, 1020, 1}};
+    return r;
+}
+
 }  // namespace
 
 const ReportLayout &KolvarRep1()
@@ -191,6 +222,12 @@ const ReportLayout &KolvarRep2()
 const ReportLayout &RSpisyRep1()
 {
     static const ReportLayout layout = makeRSpisyRep1();
+    return layout;
+}
+
+const ReportLayout &KontrolaRep1()
+{
+    static const ReportLayout layout = makeKontrolaRep1();
     return layout;
 }
 

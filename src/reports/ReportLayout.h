@@ -67,5 +67,7 @@ struct ReportLayout {
 const ReportLayout &KolvarRep1();
 const ReportLayout &KolvarRep2();
 const ReportLayout &RSpisyRep1();
+// The findings of the journal audit: druh, id_posty, c_podatelne, rok, popis.
+const ReportLayout &KontrolaRep1();
 
 }  // namespace reports

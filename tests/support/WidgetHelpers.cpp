@@ -62,6 +62,19 @@ bool clickButton(QObject *root, const QString &objectName)
     return true;
 }
 
+QStringList gridRows(const QAbstractItemView &view)
+{
+    QStringList rows;
+    const QAbstractItemModel *m = view.model();
+    for (int r = 0; m && r < m->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < m->columnCount(); ++c)
+            cells << m->index(r, c).data().toString();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
 QStringList captions(const QListWidget &view)
 {
     QStringList texts;

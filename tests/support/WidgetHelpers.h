@@ -2,6 +2,7 @@
 
 // Finding, typing into and clicking a window's widgets by objectName, as a clerk would.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QListWidget>
 #include <QObject>
 #include <QString>
@@ -33,6 +34,8 @@ bool clickButton(QObject *root, const QString &objectName);
 // Presses a key on the widget, e.g. Qt::Key_Return.
 bool pressKey(QObject *root, const QString &objectName, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+// The rows of a view's model as shown, one "cell|cell|..." text per row.
+QStringList gridRows(const QAbstractItemView &view);
 // The texts of a list's items, in order.
 QStringList captions(const QListWidget &view);
 // Types a new caption into the item's in-place editor and presses Enter; false when no editor opened.

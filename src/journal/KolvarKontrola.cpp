@@ -1,0 +1,90 @@
+#include "journal/KolvarKontrola.h"
+
+#include "ui_KolvarKontrola.h"
+
+#include "data/KolvarDM.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QShowEvent>
+
+namespace kontrola {
+
+namespace {
+
+class ProgressWindow final : public AuditProgress {
+public:
+    ProgressWindow(QWidget *parent, int delayMs)
+        : m_progress(parent, QStringLiteral("Kontrola denníka"), QStringLiteral("Kontroluje sa denník..."),
+                     QStringLiteral("Zrušiť"), delayMs)
+    {
+    }
+    bool auditProgress(int done, int total) override { return m_progress.setProgress(done, total); }
+
+private:
+    widgets::DelayedProgress m_progress;
+};
+
+}  // namespace
+
+std::unique_ptr<AuditProgress> progressWindow(QWidget *parent, int delayMs)
+{
+    return std::make_unique<ProgressWindow>(parent, delayMs);
+}
+
+}  // namespace kontrola
+
+TKolvarKontrolaForm::TKolvarKontrolaForm(TDMR &dm, QWidget *parent)
+    : QDialog(parent), m_dm(dm), ui(std::make_unique<Ui::TKolvarKontrolaForm>()),
+      m_export(this, QStringLiteral("Uložiť nálezy kontroly do súboru:"), QStringLiteral("kontrola.csv")),
+      m_print(dm)
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    m_source.setDataSet(&m_table.query());
+    widgets::DBGrid *grid = ui->DBgNalezy;
+    grid->setReadOnly(true);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setDataSource(&m_source);
+    // Wide enough for the longest kind and a whole record number in the font in use.
+    const QFontMetrics metrics(grid->font());
+    auto width = [&metrics](const char *sample) { return metrics.horizontalAdvance(QString::fromUtf8(sample)) + 16; };
+    grid->setColumns({{QStringLiteral("Druh"), QStringLiteral("druh"), width("Nedokončená rezervácia čísla")},
+                      {QStringLiteral("Záznam"), QStringLiteral("id_posty"), width("AA-000000-00")},
+                      {QStringLiteral("Podateľňa"), QStringLiteral("c_podatelne"), width("Podateľňa")},
+                      {QStringLiteral("Rok"), QStringLiteral("rok"), width("00000")},
+                      {QStringLiteral("Popis"), QStringLiteral("popis"), 200, false}});
+
+    connect(ui->btnUlozit, &QPushButton::clicked, this, &TKolvarKontrolaForm::btnUlozitClick);
+    connect(ui->btnTlac, &QPushButton::clicked, this, &TKolvarKontrolaForm::btnTlacClick);
+    connect(ui->btnZavriet, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TKolvarKontrolaForm::~TKolvarKontrolaForm() = default;
+
+void TKolvarKontrolaForm::setResult(const audit::Result &result, const QString &scope)
+{
+    m_table.fill(result.findings);
+    ui->lSuhrn->setText(QStringLiteral("%1: %2, počet nálezov: %3.")
+                            .arg(scope, kontrola::checkedRecords(result.recordsChecked))
+                            .arg(result.findings.size()));
+}
+
+void TKolvarKontrolaForm::btnUlozitClick()
+{
+    m_export.ExportToFile(m_table.query());
+}
+
+void TKolvarKontrolaForm::btnTlacClick()
+{
+    m_print.preview(reports::prepareReport(reports::KontrolaRep1(), m_table.query(), m_dm.Today()));
+}
+
+void TKolvarKontrolaForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_table.query().First();
+    ui->DBgNalezy->setFocus();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "db/DataSource.h"
+#include "journal/AuditFindings.h"
+#include "journal/ExportCommand.h"
+#include "reports/PrintCommands.h"
+#include "widgets/DelayedProgress.h"
+
+#include <QDialog>
+#include <memory>
+
+class TDMR;
+
+namespace Ui {
+class TKolvarKontrolaForm;
+}
+
+namespace kontrola {
+
+// Told how far the audit has got; false when the user asked to stop it.
+class AuditProgress {
+public:
+    virtual ~AuditProgress() = default;
+    virtual bool auditProgress(int done, int total) = 0;
+};
+
+// The audit's progress bar with a "Zrušiť" button, modal to the window, shown once the audit
+// takes longer than delayMs.
+std::unique_ptr<AuditProgress> progressWindow(QWidget *parent, int delayMs = widgets::DelayedProgress::DefaultDelayMs);
+
+}  // namespace kontrola
+
+// The findings of the journal audit, read-only, to be saved to a file or printed. Created once
+// and shown modally through the dialog service.
+class TKolvarKontrolaForm : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TKolvarKontrolaForm(TDMR &dm, QWidget *parent = nullptr);
+    ~TKolvarKontrolaForm() override;
+
+    // Puts the audit's findings into the list; scope names what was checked.
+    void setResult(const audit::Result &result, const QString &scope);
+
+    void btnUlozitClick();
+    void btnTlacClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    TDMR &m_dm;
+    std::unique_ptr<Ui::TKolvarKontrolaForm> ui;
+    kontrola::FindingsTable m_table;
+    db::DataSource m_source;
+    journal::ExportCommand m_export;
+    reports::PrintCommands m_print;
+};
