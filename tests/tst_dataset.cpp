@@ -489,6 +489,43 @@ private slots:
         QCOMPARE(q->FieldByName(QStringLiteral("id_posty")).AsString(), QStringLiteral("B-240001-"));
     }
 
+    // The grid moves the dataset by row number; leaving the edited row may shift the rows first.
+    void gotoRowFindsTheRowAfterLeavingTheEdit_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("recNo");
+        QTest::newRow("nothing edited") << "" << 2 << "B-240001-" << 3;
+        QTest::newRow("untouched new row above dropped") << "insert" << 2 << "A-240002-" << 2;
+        QTest::newRow("changed row posted") << "edit" << 2 << "B-240001-" << 3;
+        QTest::newRow("back to the first row") << "edit last" << 0 << "A-240001-" << 1;
+    }
+    void gotoRowFindsTheRowAfterLeavingTheEdit()
+    {
+        QFETCH(QString, edit);
+        QFETCH(int, row);
+        QFETCH(QString, id);
+        QFETCH(int, recNo);
+        TestDatabase t(QString::fromUtf8(Schema));
+        auto q = openJournal(*t.connection);
+        if (edit == QLatin1String("insert")) {
+            q->Insert();
+        } else if (edit.startsWith(QLatin1String("edit"))) {
+            if (edit.endsWith(QLatin1String("last")))
+                q->Last();
+            q->Edit();
+            q->FieldByName(QStringLiteral("vec")).setAsString(QStringLiteral("Doplnené"));
+        }
+        QVERIFY(q->GotoRow(row));
+        QCOMPARE(q->State(), db::DatasetState::Browse);
+        QCOMPARE(q->RecordCount(), 3);
+        QCOMPARE(q->FieldByName(QStringLiteral("id_posty")).AsString(), id);
+        QCOMPARE(q->RecNo(), recNo);
+        if (edit.startsWith(QLatin1String("edit")))
+            QVERIFY(q->UpdatesPending());
+    }
+
     void navigatingPostsAChangedRow()
     {
         TestDatabase t(QString::fromUtf8(Schema));

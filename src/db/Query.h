@@ -116,6 +116,10 @@ public:
     Bookmark GetBookmark() const;
     bool BookmarkValid(Bookmark bookmark) const;
     void GotoBookmark(Bookmark bookmark);
+    // Leaves edit mode (CheckBrowseMode) and moves to what was visible row `row` before, found
+    // again by its bookmark when posting or dropping the edited row shifted the rows. False when
+    // that row is gone. Takes the same time on a long result as on a short one.
+    bool GotoRow(int row);
 
     // keyFields are separated by ";" and matched by the values in order.
     bool Locate(const QString &keyFields, const QVariantList &values, LocateOptions options = {});
@@ -214,6 +218,9 @@ private:
     void checkActive() const;
     void checkBrowseForEdit();
     int rowIndex(int viewPos) const { return m_useView ? m_view[std::size_t(viewPos)] : viewPos; }
+    // The visible row holding the bookmark, -1 when none. The search starts at near (-1: the
+    // current row), where the row was last seen, and spreads outwards.
+    int rowOfBookmark(Bookmark bookmark, int near) const;
     Row &currentRowData() { return m_rows[std::size_t(rowIndex(m_cur))]; }
     const Row *rowById(quint32 id, int *index = nullptr) const;
     void beginInsertNew(bool append);
