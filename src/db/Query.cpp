@@ -436,6 +436,17 @@ QVariant Query::valueAt(int row, int fieldIndex) const
     return cellValue(m_rows[std::size_t(rowIndex(row))].cur, fieldIndex, m_kinds[std::size_t(fieldIndex)]);
 }
 
+bool Query::isNullAt(int row, int fieldIndex) const
+{
+    if (!Active() || row < 0 || row >= RecordCount() || fieldIndex < 0 || fieldIndex >= FieldCount())
+        return true;
+    if (row == m_cur && IsEditing()) {
+        const QVariant &v = m_buffer[std::size_t(fieldIndex)];
+        return !v.isValid() || v.isNull();
+    }
+    return cellAt(m_rows[std::size_t(rowIndex(row))].cur, fieldIndex).tag == TagNull;
+}
+
 PackedRow Query::storedRow(int row) const
 {
     if (!Active() || row < 0 || row >= RecordCount())

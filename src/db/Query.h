@@ -177,6 +177,9 @@ public:
 
     // Value of a field on visible row `row` (0-based) without moving the current row.
     QVariant valueAt(int row, int fieldIndex) const;
+    // Whether that value is missing, told without decoding it (a date decodes through the time
+    // zone): for what is drawn cell by cell. True outside the rows and fields, like valueAt.
+    bool isNullAt(int row, int fieldIndex) const;
     // The cells of visible row `row` as stored, for readers that walk many rows (the export);
     // null while that row is being edited, whose values only valueAt knows.
     PackedRow storedRow(int row) const;
