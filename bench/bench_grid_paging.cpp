@@ -7,7 +7,6 @@
 // Target: the median time per page at most 1.2x the reference's, over the whole long run and over
 // its last tenth (a cost that grows with the position in the grid shows there).
 #include "BenchProgram.h"
-#include "KolvarGenerator.h"
 #include "data/KolvarDM.h"
 #include "journal/Kolvar1.h"
 #include "ui_Kolvar1.h"
@@ -19,24 +18,9 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
-#include <ctime>
 #include <memory>
 
 namespace {
-
-QString readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-// This thread's processor time in ms: the machine is shared, the processor time is steadier.
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
 struct Pages {
     std::vector<double> wall;   // PageDown and drawing
@@ -76,12 +60,12 @@ public:
         grid->setFocus();
         QElapsedTimer t;
         t.start();
-        const double cpu = cpuMs();
+        const double cpu = bench::threadCpuMs();
         QTest::keyClick(grid, Qt::Key_PageDown);
         QPainter painter(&image);
         grid->render(&painter);
         painter.end();
-        into.cpu.push_back(cpuMs() - cpu);
+        into.cpu.push_back(bench::threadCpuMs() - cpu);
         into.wall.push_back(t.nsecsElapsed() / 1e6);
         into.cells.push_back(readCells());
     }
@@ -100,7 +84,7 @@ private:
         int bottom = grid->rowAt(grid->viewport()->height() - 1);
         if (bottom < 0)
             bottom = model->rowCount() - 1;
-        const double start = cpuMs();
+        const double start = bench::threadCpuMs();
         qsizetype sink = 0;
         for (int row = top; row <= bottom; ++row) {
             for (int column = 0; column < model->columnCount(); ++column) {
@@ -112,7 +96,7 @@ private:
                 sink += style.foreground.red();
             }
         }
-        const double ms = cpuMs() - start;
+        const double ms = bench::threadCpuMs() - start;
         return sink == -1 ? 0 : ms;
     }
 };
@@ -128,33 +112,16 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::max(10000, std::atoi(argv[1])) : 100000;
+    const int rows = std::max(10000, bench::countArgument(argc, argv, 1, 100000));
     const int referenceRows = 1000;
 
+    // The demo settings and user, with the records of the long grid.
     QTemporaryDir dir;
     qputenv("SANE_CONFIG_DIR", QFile::encodeName(dir.path()));
-    const QString path = dir.filePath(QStringLiteral("Kolvar.sdb"));
-    {
-        db::Connection c;
-        c.DatabaseName = path;
-        c.CreateIfMissing = true;
-        c.Open();
-        c.executeScript(readFile(QStringLiteral(KOLVAR_SCHEMA_DIR "/sqlite.sql")));
-        c.executeScript(readFile(QStringLiteral(KOLVAR_SCHEMA_DIR "/demo.sql")));
-        c.SQLTransaction().Commit();
-        c.Close();
-    }
-    KolvarGeneratorOptions options;
-    options.databasePath = path;
-    options.count = rows;
-    if (const QString error = generateKolvarRecords(options); !error.isEmpty()) {
-        std::fprintf(stderr, "generator: %s\n", qPrintable(error));
+    if (const QString error = bench::makeDemoFolder(dir.path(), rows); !error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    QFile ini(dir.filePath(QStringLiteral("kolvar.ini")));
-    if (!ini.open(QIODevice::WriteOnly) || ini.write("[Zaznamy]\nKontrolnyKod=1\n[Prilohy]\nAdresar=Databaza\n") <= 0)
-        return 1;
-    ini.close();
 
     widgets::ScriptedDialogService dialogs;
     widgets::DialogServiceScope scope(&dialogs);

@@ -13,26 +13,16 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <ctime>
 
 namespace {
-
-// This thread's processor time in ms: the wall time of a record is mostly the disk's flush.
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
 struct Times {
     std::vector<double> wall, cpu;
 };
 
+// The wall time of a record is mostly the disk's flush: its processor time is shown too.
 // Makes `records` incoming records in the program folder; each one's times in ms appended.
 // taken: another workstation stores a record with the same number between numbering and storing,
 // so the stored reservation is refused and the record renumbered (that write is not counted).
@@ -61,14 +51,14 @@ bool newRecords(const QString &folder, int records, bool taken, Times &times)
             numbered(q);
             QElapsedTimer t;
             t.start();
-            const double cpu = cpuMs();
+            const double cpu = bench::threadCpuMs();
             other.execute(QStringLiteral("INSERT INTO Kolvar (c_podatelne, c_posty, id_posty, d_posty, odosielatel) "
                                          "VALUES (?, ?, ?, %1, 'iná stanica')").arg(dm.SQLDate(dm.Today())),
                           {q.FieldByName(QStringLiteral("c_podatelne")).Value(), q.FieldByName(QStringLiteral("c_posty")).Value(),
                            q.FieldByName(QStringLiteral("id_posty")).Value()});
             other.SQLTransaction().CommitRetaining();
             otherMs = t.nsecsElapsed() / 1e6;
-            otherCpuMs = cpuMs() - cpu;
+            otherCpuMs = bench::threadCpuMs() - cpu;
         };
     }
     const int before = dm.QKolvar.RecordCount();
@@ -80,10 +70,10 @@ bool newRecords(const QString &folder, int records, bool taken, Times &times)
         });
         QElapsedTimer t;
         t.start();
-        const double cpu = cpuMs();
+        const double cpu = bench::threadCpuMs();
         window.DPostaNovaClick();
         times.wall.push_back(t.nsecsElapsed() / 1e6 - otherMs);
-        times.cpu.push_back(cpuMs() - cpu - otherCpuMs);
+        times.cpu.push_back(bench::threadCpuMs() - cpu - otherCpuMs);
     }
     const int others = taken ? dm.QueryInt(QStringLiteral("select count(*) from Kolvar where odosielatel='iná stanica'")) : 0;
     if (!dialogs.scriptProblems().isEmpty() || dm.QKolvar.RecordCount() != before + records || others % records) {
@@ -98,29 +88,26 @@ bool newRecords(const QString &folder, int records, bool taken, Times &times)
 
 int main(int argc, char **argv)
 {
+    const QString largeDb = bench::largeDatabaseArgument(argc, argv);
+    if (largeDb.isEmpty())
+        return 2;
+    const int rounds = bench::countArgument(argc, argv, 2, 3);
+    const int records = bench::countArgument(argc, argv, 3, 10);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString largeDb = argc > 1 ? QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath() : QString();
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    const int records = argc > 3 ? std::max(1, std::atoi(argv[3])) : 10;
-    if (!bench::largeDatabaseExists(largeDb))
-        return 2;
-
-    QTemporaryDir dir;
+    bench::ProgramFolders folders;
     // No scanner back-ends to probe: the detail dialog asks for them.
-    qputenv("SANE_CONFIG_DIR", QFile::encodeName(dir.path()));
-    const QString demo = dir.filePath(QStringLiteral("demo"));
-    const QString large = dir.filePath(QStringLiteral("large"));
-    QDir().mkpath(demo);
-    QDir().mkpath(large);
-    if (const QString error = bench::makeDemoFolder(demo); !error.isEmpty()) {
+    qputenv("SANE_CONFIG_DIR", QFile::encodeName(folders.dir.path()));
+    const QString &demo = folders.demo;
+    const QString &large = folders.large;
+    const QString copy = large + QStringLiteral("/Kolvar.sdb");
+    if (const QString error = folders.make(copy); !error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    const QString copy = large + QStringLiteral("/Kolvar.sdb");
     QElapsedTimer copying;
     copying.start();
-    if (!QFile::copy(largeDb, copy) || !bench::writeIniFor(demo, large, copy)) {
+    if (!QFile::copy(largeDb, copy)) {
         std::fprintf(stderr, "cannot copy %s into %s\n", qPrintable(largeDb), qPrintable(large));
         return 1;
     }

@@ -11,10 +11,8 @@
 #include "widgets/ScriptedDialogService.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -49,20 +47,17 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString largeDb = argc > 1 ? QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath() : QString();
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
-    if (!bench::largeDatabaseExists(largeDb))
+    const QString largeDb = bench::largeDatabaseArgument(argc, argv);
+    const int runs = bench::countArgument(argc, argv, 2, 7);
+    if (largeDb.isEmpty())
         return 2;
-
-    QTemporaryDir dir;
-    const QString demo = dir.filePath(QStringLiteral("demo"));
-    const QString large = dir.filePath(QStringLiteral("large"));
-    QDir().mkpath(demo);
-    QDir().mkpath(large);
-    if (const QString error = bench::makeDemoFolder(demo); !error.isEmpty()) {
+    bench::ProgramFolders folders;
+    if (const QString error = folders.make(largeDb); !error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
+    const QString &demo = folders.demo;
+    const QString &large = folders.large;
     // Each folder has the program itself: it reads the INI file beside its executable.
     for (const QString &folder : {demo, large}) {
         if (!QFile::copy(QStringLiteral(KOLVAR_EXECUTABLE), folder + QStringLiteral("/kolvar"))) {
@@ -70,16 +65,12 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    if (!bench::writeIniFor(demo, large, largeDb)) {
-        std::fprintf(stderr, "cannot write the INI file of %s\n", qPrintable(large));
-        return 1;
-    }
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("KOLVAR_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
     // No scanner back-ends to probe: their start-up is not the journal's.
-    env.insert(QStringLiteral("SANE_CONFIG_DIR"), dir.path());
+    env.insert(QStringLiteral("SANE_CONFIG_DIR"), folders.dir.path());
 
     startOnce(demo, env);
     startOnce(large, env);

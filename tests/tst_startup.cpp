@@ -15,10 +15,8 @@ class TestStartup : public QObject {
 private slots:
     void initTestCase()
     {
-        // No scanner back-ends: the detail dialog must not probe the machine's devices.
         QVERIFY(m_saneConfig.isValid());
-        writeFile(m_saneConfig.filePath(QStringLiteral("dll.conf")), QByteArray());
-        qputenv("SANE_CONFIG_DIR", QFile::encodeName(m_saneConfig.path()));
+        withoutScannerBackends(m_saneConfig.path());
     }
 
     // On a large journal a statement that is not answered from an index reads every record.
