@@ -2,7 +2,8 @@
 // generated journal against the demo database scripts/run.sh makes (400 records). The real
 // executable as a whole process on the offscreen platform, KOLVAR_EXIT_AFTER_FIRST_PAINT making
 // it quit after that paint; the two alternate, one warm-up each, medians. Then the plans SQLite
-// chooses for the statements the window opens on the large journal.
+// chooses for the statements the window opens on the large journal. The large journal is copied
+// first.
 //   bench_startup LARGE_DB [RUNS]   (RUNS default 7)
 // Target: the large journal's median at most 1.2x the demo's.
 #include "BenchProgram.h"
@@ -13,19 +14,31 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <sys/resource.h>
 
 namespace {
 
 struct Start {
     double wallMs = 0;        // the process, from its start to its end
+    double cpuMs = 0;         // its processor time, user and system: steadier on a shared machine
     double firstPaintMs = 0;  // what the program printed: main() to the first paint
 };
+
+// Processor time of the finished child processes so far, in ms.
+double childrenCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 Start startOnce(const QString &folder, const QProcessEnvironment &env)
 {
     QProcess kolvar;
     kolvar.setProcessEnvironment(env);
     kolvar.setWorkingDirectory(folder);
+    const double cpuBefore = childrenCpuMs();
     QElapsedTimer t;
     t.start();
     kolvar.start(folder + QStringLiteral("/kolvar"), {});
@@ -36,6 +49,7 @@ Start startOnce(const QString &folder, const QProcessEnvironment &env)
     }
     Start s;
     s.wallMs = t.nsecsElapsed() / 1e6;
+    s.cpuMs = childrenCpuMs() - cpuBefore;
     static const QRegularExpression printed(QStringLiteral("first paint: ([0-9.]+) ms"));
     s.firstPaintMs = printed.match(QString::fromLocal8Bit(kolvar.readAllStandardOutput())).captured(1).toDouble();
     return s;
@@ -51,9 +65,16 @@ int main(int argc, char **argv)
     const int runs = bench::countArgument(argc, argv, 2, 7);
     if (largeDb.isEmpty())
         return 2;
+    // A copy: the program may write to its database (the planner's statistics, say) even when
+    // only started.
     bench::ProgramFolders folders;
-    if (const QString error = folders.make(largeDb); !error.isEmpty()) {
+    const QString copy = folders.large + QStringLiteral("/Kolvar.sdb");
+    if (const QString error = folders.make(copy); !error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    if (!QFile::copy(largeDb, copy)) {
+        std::fprintf(stderr, "cannot copy %s\n", qPrintable(largeDb));
         return 1;
     }
     const QString &demo = folders.demo;
@@ -74,12 +95,14 @@ int main(int argc, char **argv)
 
     startOnce(demo, env);
     startOnce(large, env);
-    std::vector<double> demoWall, largeWall, demoPaint, largePaint, pairs;
+    std::vector<double> demoWall, largeWall, demoCpu, largeCpu, demoPaint, largePaint, pairs;
     for (int i = 0; i < runs; ++i) {
         const Start d = startOnce(demo, env);
         const Start l = startOnce(large, env);
         demoWall.push_back(d.wallMs);
         largeWall.push_back(l.wallMs);
+        demoCpu.push_back(d.cpuMs);
+        largeCpu.push_back(l.cpuMs);
         demoPaint.push_back(d.firstPaintMs);
         largePaint.push_back(l.firstPaintMs);
         pairs.push_back(l.wallMs / d.wallMs);
@@ -89,6 +112,8 @@ int main(int argc, char **argv)
     std::printf("%-34s %12s %12s %8s\n", "median", "demo (400)", "large", "ratio");
     std::printf("%-34s %9.1f ms %9.1f ms %8.2f  (target <= 1.2)\n", "whole process to first paint",
                 bench::median(demoWall), bench::median(largeWall), wallRatio);
+    std::printf("%-34s %9.1f ms %9.1f ms %8.2f\n", "whole process, processor time", bench::median(demoCpu),
+                bench::median(largeCpu), bench::median(largeCpu) / bench::median(demoCpu));
     std::printf("%-34s %9.1f ms %9.1f ms %8.2f\n", "main() to first paint (printed)", bench::median(demoPaint),
                 bench::median(largePaint), bench::median(largePaint) / bench::median(demoPaint));
     std::printf("%-34s %25s %8.2f\n", "run by run, whole process", "", bench::median(pairs));
