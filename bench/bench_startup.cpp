@@ -4,7 +4,7 @@
 // it quit after that paint; the two alternate, one warm-up each, medians. Then the plans SQLite
 // chooses for the statements the window opens on the large journal. The large journal is copied
 // first.
-//   bench_startup LARGE_DB [RUNS]   (RUNS default 7)
+//   bench_startup LARGE_DB [RUNS]   (RUNS default 15)
 // Target: the large journal's median at most 1.2x the demo's.
 #include "BenchProgram.h"
 #include "data/KolvarDM.h"
@@ -62,7 +62,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString largeDb = bench::largeDatabaseArgument(argc, argv);
-    const int runs = bench::countArgument(argc, argv, 2, 7);
+    const int runs = bench::countArgument(argc, argv, 2, 15);
     if (largeDb.isEmpty())
         return 2;
     // A copy: the program may write to its database (the planner's statistics, say) even when
