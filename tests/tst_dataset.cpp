@@ -489,6 +489,76 @@ private slots:
         QCOMPARE(q->FieldByName(QStringLiteral("id_posty")).AsString(), QStringLiteral("B-240001-"));
     }
 
+    // The grid moves the dataset by row number; leaving the edited row may shift the rows first.
+    void gotoRowFindsTheRowAfterLeavingTheEdit_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("recNo");
+        QTest::newRow("nothing edited") << "" << 2 << "B-240001-" << 3;
+        QTest::newRow("untouched new row above dropped") << "insert" << 2 << "A-240002-" << 2;
+        QTest::newRow("changed row posted") << "edit" << 2 << "B-240001-" << 3;
+        QTest::newRow("back to the first row") << "edit last" << 0 << "A-240001-" << 1;
+    }
+    void gotoRowFindsTheRowAfterLeavingTheEdit()
+    {
+        QFETCH(QString, edit);
+        QFETCH(int, row);
+        QFETCH(QString, id);
+        QFETCH(int, recNo);
+        TestDatabase t(QString::fromUtf8(Schema));
+        auto q = openJournal(*t.connection);
+        if (edit == QLatin1String("insert")) {
+            q->Insert();
+        } else if (edit.startsWith(QLatin1String("edit"))) {
+            if (edit.endsWith(QLatin1String("last")))
+                q->Last();
+            q->Edit();
+            q->FieldByName(QStringLiteral("vec")).setAsString(QStringLiteral("Doplnené"));
+        }
+        QVERIFY(q->GotoRow(row));
+        QCOMPARE(q->State(), db::DatasetState::Browse);
+        QCOMPARE(q->RecordCount(), 3);
+        QCOMPARE(q->FieldByName(QStringLiteral("id_posty")).AsString(), id);
+        QCOMPARE(q->RecNo(), recNo);
+        if (edit.startsWith(QLatin1String("edit")))
+            QVERIFY(q->UpdatesPending());
+    }
+
+    // Grids ask it for every drawn cell instead of decoding the value; it must agree with valueAt.
+    void isNullAtAgreesWithTheValue_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("edit");  // "clear" or "set" the field in an open edit of row 0
+        QTest::addColumn<bool>("null");
+        QTest::newRow("stored date") << "d_posty" << 1 << "" << false;
+        QTest::newRow("stored missing date") << "d_zmeny" << 1 << "" << true;
+        QTest::newRow("stored text") << "vec" << 2 << "" << false;
+        QTest::newRow("date cleared in the open edit") << "d_posty" << 0 << "clear" << true;
+        QTest::newRow("date set in the open edit") << "d_zmeny" << 0 << "set" << false;
+        QTest::newRow("other row during an edit") << "d_posty" << 1 << "clear" << false;
+        QTest::newRow("past the last row") << "d_posty" << 3 << "" << true;
+    }
+    void isNullAtAgreesWithTheValue()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, row);
+        QFETCH(QString, edit);
+        QFETCH(bool, null);
+        TestDatabase t(QString::fromUtf8(Schema));
+        auto q = openJournal(*t.connection);
+        const int index = q->FieldByName(field).Index();
+        if (!edit.isEmpty()) {
+            q->Edit();
+            q->FieldByName(field).setValue(edit == QLatin1String("set") ? QVariant(QDateTime(QDate(2024, 3, 5), QTime(10, 0)))
+                                                                         : QVariant());
+        }
+        QCOMPARE(q->isNullAt(row, index), null);
+        QCOMPARE(!q->valueAt(row, index).isValid(), null);
+    }
+
     void navigatingPostsAChangedRow()
     {
         TestDatabase t(QString::fromUtf8(Schema));

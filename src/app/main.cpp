@@ -2,6 +2,7 @@
 #include "admin/KolvarSpis.h"
 #include "admin/Localize.h"
 #include "app/AuditCommand.h"
+#include "app/FirstPaintExit.h"
 #include "app/KolvarApplication.h"
 #include "data/KolvarDM.h"
 #include "detail/KolvarD.h"
@@ -10,11 +11,14 @@
 #include "widgets/DialogService.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTextStream>
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
+    QElapsedTimer started;
+    started.start();
     // The journal audit runs without a window, so a nightly job needs no display.
     if (auditcli::requested(argc, argv)) {
         QCoreApplication app(argc, argv);
@@ -56,6 +60,9 @@ int main(int argc, char **argv)
     } catch (...) {
         widgets::showCurrentError();
     }
+    // KOLVAR_EXIT_AFTER_FIRST_PAINT: the start-up benchmark's switch (see FirstPaintExit.h).
+    if (startup::exitAfterFirstPaintRequested())
+        startup::exitAfterFirstPaint(&mainWindow, started);
     mainWindow.show();
     return app.exec();
 }

@@ -262,15 +262,10 @@ bool DatasetModel::applyEdit(int row, Field &field, const QVariant &value, int r
     Query &q = field.DataSet();
     const QVariant wanted = role == Qt::CheckStateRole ? QVariant(value.toInt() == Qt::Checked)
                                                        : field.toCanonical(value);
-    if (row != q.currentRow()) {
-        // Leaving the current row posts its change or drops an untouched new row, which may
-        // shift the rows; the bookmark still finds the edited one.
-        const Query::Bookmark target = q.bookmarkAt(row);
-        q.CheckBrowseMode();
-        if (!q.BookmarkValid(target))
-            return false;
-        q.GotoBookmark(target);
-    }
+    // Leaving the current row posts its change or drops an untouched new row, which may shift
+    // the rows; GotoRow still finds the edited one.
+    if (row != q.currentRow() && !q.GotoRow(row))
+        return false;
     if (sameValue(wanted, field.Value()))
         return true;
     if (!q.IsEditing() && !m_link->Edit())
@@ -297,13 +292,8 @@ bool DatasetModel::beginEdit(int row)
     if (m_notifying > 0 || !q || !q->Active() || m_readOnly || row < 0 || row >= q->RecordCount())
         return false;
     try {
-        if (row != q->currentRow()) {
-            const Query::Bookmark target = q->bookmarkAt(row);
-            q->CheckBrowseMode();
-            if (!q->BookmarkValid(target))
-                return false;
-            q->GotoBookmark(target);
-        }
+        if (row != q->currentRow() && !q->GotoRow(row))
+            return false;
         return q->IsEditing() || m_link->Edit();
     } catch (...) {
         emit editFailed(util::currentErrorText());

@@ -332,30 +332,46 @@ Query::Bookmark Query::bookmarkAt(int row) const
     return m_rows[std::size_t(rowIndex(row))].id;
 }
 
+int Query::rowOfBookmark(Bookmark bookmark, int near) const
+{
+    const int n = RecordCount();
+    if (!bookmark || n == 0)
+        return -1;
+    near = std::clamp(near < 0 ? m_cur : near, 0, n - 1);
+    for (int below = near, above = near - 1; below < n || above >= 0; ++below, --above) {
+        if (below < n && m_rows[std::size_t(rowIndex(below))].id == bookmark)
+            return below;
+        if (above >= 0 && m_rows[std::size_t(rowIndex(above))].id == bookmark)
+            return above;
+    }
+    return -1;
+}
+
 bool Query::BookmarkValid(Bookmark bookmark) const
 {
-    if (!bookmark || !Active())
-        return false;
-    const int n = RecordCount();
-    for (int i = 0; i < n; ++i) {
-        if (m_rows[std::size_t(rowIndex(i))].id == bookmark)
-            return true;
-    }
-    return false;
+    return Active() && rowOfBookmark(bookmark, -1) >= 0;
 }
 
 void Query::GotoBookmark(Bookmark bookmark)
 {
     checkActive();
     CheckBrowseMode();
-    const int n = RecordCount();
-    for (int i = 0; i < n; ++i) {
-        if (m_rows[std::size_t(rowIndex(i))].id == bookmark) {
-            moveTo(i, false, false);
-            return;
-        }
-    }
-    throw EDatabaseError(QStringLiteral("Záložka neexistuje"));
+    const int row = rowOfBookmark(bookmark, -1);
+    if (row < 0)
+        throw EDatabaseError(QStringLiteral("Záložka neexistuje"));
+    moveTo(row, false, false);
+}
+
+bool Query::GotoRow(int row)
+{
+    checkActive();
+    const Bookmark target = bookmarkAt(row);
+    CheckBrowseMode();
+    const int found = rowOfBookmark(target, row);
+    if (found < 0)
+        return false;
+    moveTo(found, false, false);
+    return true;
 }
 
 bool Query::Locate(const QString &keyFields, const QVariantList &values, LocateOptions options)
@@ -418,6 +434,17 @@ QVariant Query::valueAt(int row, int fieldIndex) const
     if (row == m_cur && IsEditing())
         return m_buffer[std::size_t(fieldIndex)];
     return cellValue(m_rows[std::size_t(rowIndex(row))].cur, fieldIndex, m_kinds[std::size_t(fieldIndex)]);
+}
+
+bool Query::isNullAt(int row, int fieldIndex) const
+{
+    if (!Active() || row < 0 || row >= RecordCount() || fieldIndex < 0 || fieldIndex >= FieldCount())
+        return true;
+    if (row == m_cur && IsEditing()) {
+        const QVariant &v = m_buffer[std::size_t(fieldIndex)];
+        return !v.isValid() || v.isNull();
+    }
+    return cellAt(m_rows[std::size_t(rowIndex(row))].cur, fieldIndex).tag == TagNull;
 }
 
 PackedRow Query::storedRow(int row) const

@@ -116,6 +116,10 @@ public:
     Bookmark GetBookmark() const;
     bool BookmarkValid(Bookmark bookmark) const;
     void GotoBookmark(Bookmark bookmark);
+    // Leaves edit mode (CheckBrowseMode) and moves to what was visible row `row` before, found
+    // again by its bookmark when posting or dropping the edited row shifted the rows. False when
+    // that row is gone. Takes the same time on a long result as on a short one.
+    bool GotoRow(int row);
 
     // keyFields are separated by ";" and matched by the values in order.
     bool Locate(const QString &keyFields, const QVariantList &values, LocateOptions options = {});
@@ -173,6 +177,9 @@ public:
 
     // Value of a field on visible row `row` (0-based) without moving the current row.
     QVariant valueAt(int row, int fieldIndex) const;
+    // Whether that value is missing, told without decoding it (a date decodes through the time
+    // zone): for what is drawn cell by cell. True outside the rows and fields, like valueAt.
+    bool isNullAt(int row, int fieldIndex) const;
     // The cells of visible row `row` as stored, for readers that walk many rows (the export);
     // null while that row is being edited, whose values only valueAt knows.
     PackedRow storedRow(int row) const;
@@ -214,6 +221,9 @@ private:
     void checkActive() const;
     void checkBrowseForEdit();
     int rowIndex(int viewPos) const { return m_useView ? m_view[std::size_t(viewPos)] : viewPos; }
+    // The visible row holding the bookmark, -1 when none. The search starts at near (-1: the
+    // current row), where the row was last seen, and spreads outwards.
+    int rowOfBookmark(Bookmark bookmark, int near) const;
     Row &currentRowData() { return m_rows[std::size_t(rowIndex(m_cur))]; }
     const Row *rowById(quint32 id, int *index = nullptr) const;
     void beginInsertNew(bool append);

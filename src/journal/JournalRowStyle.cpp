@@ -15,6 +15,13 @@ QVariant valueOf(const db::Query &q, int row, const char *name)
 
 bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
 
+// Asked for every drawn cell: the value is not decoded (dates go through the time zone).
+bool isNullAt(const db::Query &q, int row, const char *name)
+{
+    const db::Field *f = q.FindField(QLatin1String(name));
+    return !f || q.isNullAt(row, f->Index());
+}
+
 const QColor Deleted(0xC0, 0xC0, 0xC0);
 const QColor Unassigned(0x00, 0x00, 0x99);
 const QColor Resolved(0x66, 0x66, 0x66);
@@ -37,9 +44,9 @@ void journalCell(const db::Query &q, int row, const db::Field *field, widgets::C
     } else {
         const QString type = valueOf(q, row, "typ_posty1").toString();
         if (type == QLatin1String("D")) {
-            if (isNull(valueOf(q, row, "d_pridel")))
+            if (isNullAt(q, row, "d_pridel"))
                 colour = Unassigned;
-            else if (!isNull(valueOf(q, row, "d_vybav")))
+            else if (!isNullAt(q, row, "d_vybav"))
                 colour = Resolved;
         } else if (type == QLatin1String("O") && field && field->FieldName() == QLatin1String("typ_posty1")) {
             colour = OutgoingType;
@@ -57,7 +64,7 @@ void dossierCell(const db::Query &q, int row, widgets::CellStyle &style)
 {
     if (q.IsEmpty() || style.selected)
         return;
-    if (!isNull(valueOf(q, row, "d_vybav")))
+    if (!isNullAt(q, row, "d_vybav"))
         style.foreground = Closed;
 }
 

@@ -460,13 +460,9 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
     db::Query *q = dataSet();
     if (!q || !q->Active() || current.row() == q->currentRow())
         return;
-    const db::Query::Bookmark target = q->bookmarkAt(current.row());
-    runAction([q, target] {
-        // Posts the row being left (or drops an untouched new one, which may shift the rows).
-        q->CheckBrowseMode();
-        if (q->BookmarkValid(target))
-            q->GotoBookmark(target);
-    });
+    // Posts the row being left (or drops an untouched new one, which may shift the rows).
+    const int row = current.row();
+    runAction([q, row] { q->GotoRow(row); });
     // A refused post keeps the dataset on its row; show that row.
     followDataSet(m_model->currentRow());
 }

@@ -17,6 +17,14 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// An empty SANE configuration in folder, for the process and the programs it starts: no scanner
+// back-end is loaded, so a window with a scan button never probes the machine's devices.
+inline void withoutScannerBackends(const QString &folder)
+{
+    writeFile(folder + QStringLiteral("/dll.conf"), QByteArray());
+    qputenv("SANE_CONFIG_DIR", QFile::encodeName(folder));
+}
+
 // The file's bytes, or "<missing>" when it cannot be read.
 inline QByteArray readFile(const QString &path)
 {

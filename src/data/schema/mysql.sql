@@ -66,6 +66,8 @@ CREATE TABLE KolvarZmeny (
   INDEX KolvarZmenyIdPosty (id_posty, d_zapis)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
+-- RSpisyPodatelna: open dossiers of an office; with the creator, the user's own list the main
+-- window opens on start.
 CREATE TABLE RSpisy (
   c_podatelne      SMALLINT NOT NULL,
   id_spisu         VARCHAR(20) NOT NULL PRIMARY KEY,
@@ -78,7 +80,7 @@ CREATE TABLE RSpisy (
   sposob_vybav     VARCHAR(100),
   kto_zapis        VARCHAR(256),
   stav_spisu       INTEGER,
-  INDEX RSpisyPodatelna (c_podatelne, d_vybav)
+  INDEX RSpisyPodatelna (c_podatelne, d_vybav, kto_zapis)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 CREATE TABLE RPodatelne (

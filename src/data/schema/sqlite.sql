@@ -84,7 +84,8 @@ CREATE TABLE RSpisy (
   kto_zapis        VARCHAR(256),
   stav_spisu       INTEGER
 );
-CREATE INDEX RSpisyPodatelna ON RSpisy (c_podatelne, d_vybav);
+-- Open dossiers of an office; with the creator, the user's own list the main window opens on start.
+CREATE INDEX RSpisyPodatelna ON RSpisy (c_podatelne, d_vybav, kto_zapis);
 
 CREATE TABLE RPodatelne (
   c_podatelne SMALLINT NOT NULL PRIMARY KEY,
