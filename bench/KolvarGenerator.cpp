@@ -200,8 +200,8 @@ private:
         m_insertLog = std::make_unique<Statement>(
             m_db, "INSERT INTO KolvarZmeny (id_posty, d_zapis, kto_zapis, akcia, poznamka) VALUES (?,?,?,?,?)");
         m_insertDossier = std::make_unique<Statement>(
-            m_db, "INSERT INTO RSpisy (c_podatelne, id_spisu, znacka, popis, utvar, d_vystav, kto_zapis, stav_spisu) "
-                  "VALUES (?,?,?,?,?,?,?,0)");
+            m_db, "INSERT INTO RSpisy (c_podatelne, id_spisu, znacka, popis, utvar, d_vystav, kto_zapis, stav_spisu, d_vybav, "
+                  "sposob_vybav) VALUES (?,?,?,?,?,?,?,0,?,?)");
     }
 
     // Record i of n of an office gets its date: n spread evenly over the span that ends today,
@@ -294,6 +294,13 @@ private:
                 m_insertDossier->bind(5, db::FieldKind::String, department);
                 m_insertDossier->bind(6, db::FieldKind::Date, QDateTime(day, QTime(0, 0)));
                 m_insertDossier->bind(7, db::FieldKind::String, creator);
+                // A dossier is closed once its matter is settled, mostly within a few months;
+                // a clerk keeps only this season's dossiers and a few stragglers open.
+                const int age = int(day.daysTo(m_options.today));
+                const bool closed = age > 120 && chance(97);
+                m_insertDossier->bind(8, db::FieldKind::Date,
+                                      closed ? QVariant(QDateTime(day.addDays(30 + pick(90)), QTime(0, 0))) : QVariant());
+                m_insertDossier->bind(9, db::FieldKind::String, closed ? QVariant(any(Resolutions)) : QVariant());
                 m_insertDossier->step();
             } else if (!dossiers.isEmpty() && chance(25)) {
                 v[QStringLiteral("id_spisu")] = dossiers[int(dossiers.size()) - 1 - pick(qMin(int(dossiers.size()), 5))].id;

@@ -76,6 +76,17 @@ private slots:
         QCOMPARE(number(QStringLiteral("select count(*) from Kolvar k where id_spisu is not null and not exists "
                                        "(select 1 from RSpisy s where s.id_spisu=k.id_spisu and s.c_podatelne=k.c_podatelne)")),
                  0);
+        // Dossiers of past seasons are closed, with a day after they were opened and a way; this
+        // season's stay open.
+        QCOMPARE(number(QStringLiteral("select count(*) from RSpisy where d_vybav is not null and "
+                                       "(d_vybav<=d_vystav or d_vybav>julianday('2024-03-05') or sposob_vybav is null)")),
+                 0);
+        QCOMPARE(number(QStringLiteral("select count(*) from RSpisy where d_vybav is not null and "
+                                       "d_vystav>julianday('2024-03-05')-120")),
+                 0);
+        if (count > 5000)
+            QVERIFY(number(QStringLiteral("select count(*) from RSpisy where d_vybav is null and d_vystav<julianday('2024-03-05')-120"))
+                    < number(QStringLiteral("select count(*) from RSpisy where d_vybav is not null")) / 10);
         // A realistic mix.
         QCOMPARE(number(QStringLiteral("select count(distinct typ_posty1) from Kolvar")), 3);
         QCOMPARE(number(QStringLiteral("select count(distinct c_podatelne) from Kolvar")), 2);
