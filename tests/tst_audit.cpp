@@ -163,6 +163,35 @@ private slots:
         QCOMPARE(totals.last(), 6);
     }
 
+    // The searches after the journal's pass run for seconds on a large journal and give back few
+    // rows; the progress still hears from them, so "Zrušiť" works there too.
+    void searchesAfterTheJournalCanBeStopped()
+    {
+        Journal j(QStringLiteral("SQLite"));
+        // Many records without a creation entry: the search for them is long and finds them all.
+        j.dm->DBR.execute(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<60000) "
+            "INSERT INTO Kolvar (c_podatelne, c_posty, id_posty, odosielatel, adresat) "
+            "SELECT 3, 250000 + i, printf('C-%d-', 250000 + i), 'X', 'Y' FROM n"));
+        j.dm->DBR.SQLTransaction().Commit();
+        int callsAfterJournal = 0;
+        const audit::Result r = audit::run(j.dm->DBR, audit::Options{std::nullopt, false, Noon}, [&](int done, int total) {
+            // The journal's pass ends with one call at its end; the next comes from the searches.
+            return done < total || ++callsAfterJournal < 2;
+        });
+        QVERIFY(r.cancelled);
+        QVERIFY(callsAfterJournal >= 2);
+        const auto missing = [](const audit::Result &result) {
+            return std::count_if(result.findings.begin(), result.findings.end(),
+                                 [](const audit::Finding &f) { return f.kind == FindingKind::MissingCreation; });
+        };
+        QVERIFY2(missing(r) < 60000, qPrintable(QString::number(missing(r))));
+        // Not stopped, the same search finds every one of them.
+        const audit::Result whole = audit::run(j.dm->DBR, audit::Options{std::nullopt, false, Noon}, [](int, int) { return true; });
+        QVERIFY(!whole.cancelled);
+        QCOMPARE(missing(whole), 60000);
+    }
+
     void commandLineExitCodes_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -46,7 +46,8 @@ IdentityParts partsOf(const QString &idPosty)
 class RowStream final : public db::ResultSink {
 public:
     using RowFn = std::function<bool(const db::PackedRow &)>;
-    explicit RowStream(RowFn fn) : m_fn(std::move(fn)) {}
+    using PulseFn = std::function<bool()>;
+    explicit RowStream(RowFn fn, PulseFn pulse = {}) : m_fn(std::move(fn)), m_pulse(std::move(pulse)) {}
     void columns(const std::vector<db::ColumnInfo> &cols) override
     {
         m_columns = cols;
@@ -72,9 +73,17 @@ public:
     }
     const std::vector<db::FieldKind> &kinds() const { return m_kinds; }
     bool stopped() const override { return m_stopped; }
+    bool wantsPulses() const override { return bool(m_pulse); }
+    bool pulse() override
+    {
+        if (!m_stopped && !m_pulse())
+            m_stopped = true;
+        return !m_stopped;
+    }
 
 private:
     RowFn m_fn;
+    PulseFn m_pulse;
     std::vector<db::ColumnInfo> m_columns;
     std::vector<db::FieldKind> m_kinds;
     db::RowBuilder m_builder;
@@ -94,7 +103,7 @@ public:
     {
         readOffices();
         readDossiers();
-        const int total = countRecords();
+        const int total = m_total = countRecords();
         if (!readJournal(total))
             return finish(true);
         reportGaps();
@@ -262,6 +271,19 @@ private:
         }
     }
 
+    // The searches after the journal's pass give back few rows and may take seconds on a large
+    // journal: the progress is told meanwhile, so a window stays alive and can stop them.
+    RowStream::PulseFn stillWanted()
+    {
+        if (!m_progress)
+            return {};
+        return [this] {
+            if (!m_stopped && !m_progress(m_result.recordsChecked, m_total))
+                m_stopped = true;
+            return !m_stopped;
+        };
+    }
+
     void readMissingCreation()
     {
         QString sql = QStringLiteral(
@@ -270,11 +292,13 @@ private:
             " AND NOT EXISTS (SELECT 1 FROM KolvarZmeny z WHERE z.id_posty=k.id_posty AND z.akcia=0)");
         if (m_options.office)
             sql += QStringLiteral(" AND k.c_podatelne=?");
-        RowStream s([this](const db::PackedRow &row) {
-            add(FindingKind::MissingCreation, text(row, 0), int(db::cellValue(row, 1, db::FieldKind::Integer).toLongLong()),
-                yearOf(db::cellValue(row, 2, db::FieldKind::Integer).toLongLong()));
-            return true;
-        });
+        RowStream s(
+            [this](const db::PackedRow &row) {
+                add(FindingKind::MissingCreation, text(row, 0), int(db::cellValue(row, 1, db::FieldKind::Integer).toLongLong()),
+                    yearOf(db::cellValue(row, 2, db::FieldKind::Integer).toLongLong()));
+                return true;
+            },
+            stillWanted());
         m_c.select(sql, officeParams(), s);
     }
 
@@ -291,7 +315,7 @@ private:
             if (!m_options.office || *m_options.office == officeNo)
                 add(kind, id, officeNo, parts.year, QString::number(db::cellValue(row, 1, db::FieldKind::Integer).toLongLong()));
             return true;
-        });
+        }, stillWanted());
         m_c.select(sql, {}, s);
     }
 
@@ -299,6 +323,7 @@ private:
     const Options &m_options;
     const Progress &m_progress;
     Result m_result;
+    int m_total = 0;
     bool m_stopped = false;
     QHash<int, QString> m_signOf;
     QHash<QString, int> m_officeOfSign;

@@ -38,6 +38,11 @@ public:
     // True once the sink wants no more rows: the statement then ends after the current row
     // instead of reading the rest of a long result (a reader the user stopped).
     virtual bool stopped() const { return false; }
+    // Called now and then while the engine works towards the next row, for a reader that keeps a
+    // window alive during a long search; false stops the statement like stopped(). Only engines
+    // that can call back mid-statement (SQLite) do; the others deliver rows only.
+    virtual bool wantsPulses() const { return false; }
+    virtual bool pulse() { return true; }
 };
 
 class Backend;

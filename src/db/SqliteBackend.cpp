@@ -150,6 +150,39 @@ FieldKind kindOfValue(int sqliteType)
     }
 }
 
+// Lets a sink that asks for it hear from a statement between rows: SQLite calls back every so many
+// steps of its program, and a false from the sink interrupts the statement.
+class PulseGuard {
+public:
+    PulseGuard(sqlite3 *db, ResultSink &sink) : m_db(sink.wantsPulses() ? db : nullptr), m_sink(sink)
+    {
+        if (m_db)
+            sqlite3_progress_handler(m_db, StepsPerPulse, &PulseGuard::call, this);
+    }
+    ~PulseGuard()
+    {
+        if (m_db)
+            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    }
+    PulseGuard(const PulseGuard &) = delete;
+    PulseGuard &operator=(const PulseGuard &) = delete;
+    // The statement ended because the sink said stop, not because of an error.
+    bool stoppedTheStatement() const { return m_stopped; }
+
+private:
+    static constexpr int StepsPerPulse = 200000;  // a few milliseconds
+    static int call(void *self)
+    {
+        auto *guard = static_cast<PulseGuard *>(self);
+        if (!guard->m_sink.pulse())
+            guard->m_stopped = true;
+        return guard->m_stopped ? 1 : 0;
+    }
+    sqlite3 *m_db;
+    ResultSink &m_sink;
+    bool m_stopped = false;
+};
+
 class SqliteBackend final : public Backend {
 public:
     explicit SqliteBackend(const Connection &c) : m_path(c.DatabaseName), m_create(c.CreateIfMissing) {}
@@ -223,6 +256,7 @@ public:
         Statement st(m_db, sql);
         st.bind(params);
         sqlite3_stmt *s = st.get();
+        PulseGuard pulses(m_db, sink);
         const int n = sqlite3_column_count(s);
         std::vector<ColumnInfo> cols(static_cast<std::size_t>(n));
         std::vector<FieldKind> kinds(static_cast<std::size_t>(n));
@@ -254,6 +288,8 @@ public:
                 }
             }
         }
+        if (pulses.stoppedTheStatement())
+            rc = SQLITE_DONE;
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             st.throwError();
         sink.columns(cols);
@@ -266,6 +302,8 @@ public:
             if (sink.stopped())
                 return;
             rc = sqlite3_step(s);
+            if (pulses.stoppedTheStatement())
+                return;
         }
         if (rc != SQLITE_DONE)
             st.throwError();

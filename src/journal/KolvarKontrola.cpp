@@ -19,7 +19,9 @@ public:
                      QStringLiteral("Zrušiť"), delayMs)
     {
     }
-    bool auditProgress(int done, int total) override { return m_progress.setProgress(done, total); }
+    // The searches that follow the journal's pass count as one more step: the bar stands just
+    // short of its end while they run, and still shows up when they are what takes long.
+    bool auditProgress(int done, int total) override { return m_progress.setProgress(done, total + 1); }
 
 private:
     widgets::DelayedProgress m_progress;
