@@ -455,6 +455,18 @@ private slots:
         QVERIFY(util::controlDigest(m) != QString::fromLatin1(QCryptographicHash::hash(m, QCryptographicHash::Sha1).toHex()));
     }
 
+    // The processor's SHA instructions give the digest of the portable rounds, padding quirk and all.
+    void digestSameWithEveryKindOfRounds()
+    {
+        if (!util::fastDigestAvailable())
+            QSKIP("this processor has no SHA instructions; both kinds of rounds are the portable ones");
+        QByteArray m;
+        for (int n = 0; n <= 300; ++n) {
+            QCOMPARE(util::controlDigest(m), util::controlDigest(m, util::DigestRounds::Portable));
+            m += char((n * 131 + 7) & 0xFF);
+        }
+    }
+
     void sealedTextFormat()
     {
         Records r;

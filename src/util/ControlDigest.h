@@ -10,6 +10,11 @@ namespace util {
 // after that byte is below 56. A message of 55 bytes (modulo 64) therefore gets one more block
 // and a digest different from standard SHA-1; every other length gives the standard value.
 // Stored codes depend on this, so it must not be "fixed".
-QString controlDigest(const QByteArray &message);
+// Rounds: the processor's SHA instructions where it has them (the same digest, faster), or the
+// portable ones (for comparing the two).
+enum class DigestRounds { Fastest, Portable };
+QString controlDigest(const QByteArray &message, DigestRounds rounds = DigestRounds::Fastest);
+// Whether Fastest uses the processor's SHA instructions on this machine.
+bool fastDigestAvailable();
 
 }  // namespace util
