@@ -138,8 +138,7 @@ private slots:
     {
         // No scanner back-ends: the detail dialog must not probe the machine's devices.
         QVERIFY(m_saneConfig.isValid());
-        writeFile(m_saneConfig.filePath(QStringLiteral("dll.conf")), QByteArray());
-        qputenv("SANE_CONFIG_DIR", QFile::encodeName(m_saneConfig.path()));
+        withoutScannerBackends(m_saneConfig.path());
     }
 
     void officeList_data()

@@ -118,8 +118,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_saneConfig.isValid());
-        writeFile(m_saneConfig.filePath(QStringLiteral("dll.conf")), QByteArray());
-        qputenv("SANE_CONFIG_DIR", QFile::encodeName(m_saneConfig.path()));
+        withoutScannerBackends(m_saneConfig.path());
     }
 
     // What the dialog is offered, what is stored, and what happens to the record.
