@@ -26,3 +26,16 @@ inline void fillJournal(db::Connection &c, int rows)
     }
     c.execute(QStringLiteral("COMMIT"));
 }
+
+// A new SQLite database at path with the given create script and `rows` journal rows.
+inline void makeJournalDatabase(const QString &path, const QString &createScript, int rows)
+{
+    db::Connection c;
+    c.DatabaseName = path;
+    c.CreateIfMissing = true;
+    c.Open();
+    c.SQLTransaction().Commit();
+    c.executeScript(createScript);
+    fillJournal(c, rows);
+    c.Close();
+}

@@ -58,16 +58,7 @@ int main(int argc, char **argv)
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.sdb"));
-    {
-        db::Connection c;
-        c.DatabaseName = path;
-        c.CreateIfMissing = true;
-        c.Open();
-        c.SQLTransaction().Commit();
-        c.executeScript(readFile(QStringLiteral(KOLVAR_SCHEMA_DIR "/sqlite.sql")));
-        fillJournal(c, rows);
-        c.Close();
-    }
+    makeJournalDatabase(path, readFile(QStringLiteral(KOLVAR_SCHEMA_DIR "/sqlite.sql")), rows);
 
     // The reference: the sqlite3 shell writing the rows as CSV.
     const QString shellCsv = dir.filePath(QStringLiteral("shell.csv"));

@@ -2,6 +2,7 @@
 // 32-column journal with the sqlite3 shell exporting the same rows as CSV, in time and memory.
 // Targets: time at most 1.5x the export, resident memory growth at most 1.5x the CSV size.
 #include "JournalRows.h"
+#include "ProcessStats.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 
@@ -27,15 +28,6 @@ CREATE TABLE Kolvar (
   PRIMARY KEY (id_posty));
 )";
 
-long residentKb()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLong() * 4 : 0;
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -44,16 +36,7 @@ int main(int argc, char **argv)
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.sdb"));
-    {
-        db::Connection c;
-        c.DatabaseName = path;
-        c.CreateIfMissing = true;
-        c.Open();
-        c.SQLTransaction().Commit();
-        c.executeScript(QString::fromUtf8(CreateJournal));
-        fillJournal(c, rows);
-        c.Close();
-    }
+    makeJournalDatabase(path, QString::fromUtf8(CreateJournal), rows);
 
     // The reference: the sqlite3 shell writing the rows as CSV.
     const QString csvPath = dir.filePath(QStringLiteral("bench.csv"));
@@ -74,11 +57,11 @@ int main(int argc, char **argv)
     c.Open();
     db::Query q(&c, QStringLiteral("QKolvar"));
     q.setSQL({QStringLiteral("select *"), QStringLiteral("from Kolvar")});
-    const long before = residentKb();
+    const long before = statusKb("VmRSS:");
     t.restart();
     q.Open();
     const double openSeconds = t.nsecsElapsed() / 1e9;
-    const double growthMb = (residentKb() - before) / 1024.0;
+    const double growthMb = (statusKb("VmRSS:") - before) / 1024.0;
     if (q.RecordCount() != rows) {
         std::fprintf(stderr, "expected %d rows, got %d\n", rows, q.RecordCount());
         return 1;
