@@ -55,6 +55,28 @@ work="$(mktemp -d "$BASE/kolvar-fresh.XXXXXX")"
 root="$work/root"
 mkdir "$root"
 
+# The long steps run in a session of their own in the background, so that a signal to this script
+# is heard at once (not only when the step ends) and the whole step can be stopped with it.
+step_pid=""
+run_step() {
+  local rc=0
+  setsid "$@" &
+  step_pid=$!
+  wait "$step_pid" || rc=$?
+  step_pid=""
+  return "$rc"
+}
+
+stop_step() {
+  [[ -n "$step_pid" ]] || return 0
+  kill -TERM -- "-$step_pid" 2>/dev/null
+  for _ in $(seq 1 50); do
+    kill -0 -- "-$step_pid" 2>/dev/null || return 0
+    sleep 0.2
+  done
+  kill -KILL -- "-$step_pid" 2>/dev/null
+}
+
 # Mount points at or under the root, deepest first.
 mounts_in_root() {
   awk -v r="$root" '$2 == r || index($2, r "/") == 1 { print $2 }' /proc/self/mounts | sort -r
@@ -84,6 +106,7 @@ cleanup() {
   local rc=$? m
   set +e
   trap - EXIT INT TERM
+  stop_step
   stop_processes
   for m in $(mounts_in_root); do
     umount "$m" 2>/dev/null || umount -l "$m"
@@ -110,13 +133,13 @@ in_root() {
              TERM="${TERM:-dumb}" DEBIAN_FRONTEND=noninteractive)
   [[ -n "${LANG:-}" ]] && env+=(LANG="$LANG")
   [[ -n "${LC_ALL:-}" ]] && env+=(LC_ALL="$LC_ALL")
-  chroot "$root" /usr/bin/env -i "${env[@]}" "$@" </dev/null
+  run_step chroot "$root" /usr/bin/env -i "${env[@]}" "$@" </dev/null
 }
 
 started=$SECONDS
 
 say "Minimal Debian 12 root in $root (mirror $MIRROR)"
-if ! debootstrap --variant=minbase bookworm "$root" "$MIRROR" >"$work/debootstrap.log" 2>&1; then
+if ! run_step debootstrap --variant=minbase bookworm "$root" "$MIRROR" >"$work/debootstrap.log" 2>&1; then
   tail -n 20 "$work/debootstrap.log" >&2
   [[ -f "$root/debootstrap/debootstrap.log" ]] && tail -n 20 "$root/debootstrap/debootstrap.log" >&2
   die "debootstrap failed (above its last lines)"
