@@ -9,7 +9,7 @@
 #   sudo scripts/check-fresh-debian.sh [COMMIT]     # default: the commit checked out here (HEAD)
 #
 # Only committed work is checked. It needs root, the network to a Debian mirror, about 8 GB of
-# disk and, on two cores, about an hour. Settings:
+# disk and, on two cores, one to two hours. Settings:
 #   KOLVAR_FRESH_MIRROR    Debian mirror (default http://deb.debian.org/debian)
 #   KOLVAR_FRESH_SECURITY  Debian security mirror (default http://deb.debian.org/debian-security)
 #   KOLVAR_FRESH_DIR       folder in which the root is made (default /var/tmp)
