@@ -23,6 +23,7 @@ PACKAGES=(
   "fonts-liberation"
   "poppler-utils        pdftotext"
   "xvfb                 Xvfb xvfb-run"
+  "x11-xkb-utils        setxkbmap"
   "xauth                xauth"
   "qt6-translations-l10n"
   "dpkg-dev             dpkg-deb dpkg-shlibdeps"
