@@ -67,13 +67,6 @@ struct Journal {
     QDateTime now = Noon;
 };
 
-void engineRows()
-{
-    QTest::addColumn<QString>("engine");
-    for (const QString &engine : testEngines())
-        QTest::newRow(qPrintable(engine)) << engine;
-}
-
 }  // namespace
 
 class TestCommands : public QObject {

@@ -38,13 +38,6 @@ struct Workstation {
 class TestEngines : public QObject {
     Q_OBJECT
 
-    void engineRows()
-    {
-        QTest::addColumn<QString>("engine");
-        for (const QString &e : testEngines())
-            QTest::newRow(qPrintable(e)) << e;
-    }
-
     // A fresh database on the engine of the current data row and a data module on it.
     std::unique_ptr<DataModuleFixture> fixture(const QString &extraSql = QString())
     {

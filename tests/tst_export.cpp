@@ -159,12 +159,7 @@ private slots:
     }
 
     // The journal as the window lists it: every column in the table's order, on every engine.
-    void journalColumns_data()
-    {
-        QTest::addColumn<QString>("engine");
-        for (const QString &e : testEngines())
-            QTest::newRow(qPrintable(e)) << e;
-    }
+    void journalColumns_data() { engineRows(); }
 
     void journalColumns()
     {

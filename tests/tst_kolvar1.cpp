@@ -498,12 +498,7 @@ private slots:
         QCOMPARE(w.count(QStringLiteral("select count(*) from Kolvar")), 0);
     }
 
-    void takenNumberIsReplacedByTheNextFree_data()
-    {
-        QTest::addColumn<QString>("engine");
-        for (const QString &engine : testEngines())
-            QTest::newRow(qPrintable(engine)) << engine;
-    }
+    void takenNumberIsReplacedByTheNextFree_data() { engineRows(); }
     void takenNumberIsReplacedByTheNextFree()
     {
         QFETCH(QString, engine);
