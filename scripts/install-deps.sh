@@ -15,6 +15,7 @@ PACKAGES=(
   qt6-translations-l10n
   dpkg-dev desktop-file-utils xdotool
   tzdata
+  locales
 )
 if [[ "${KOLVAR_WITH_SERVER:-0}" == 1 ]]; then
   PACKAGES+=(mariadb-server odbc-mariadb)
@@ -27,13 +28,22 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
-  SUDO=""
-  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
   export DEBIAN_FRONTEND=noninteractive
   # Another installation running at the same moment is waited for, not failed on.
   lock=(-o DPkg::Lock::Timeout=600)
   $SUDO apt-get "${lock[@]}" update -qq
   $SUDO apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The locales the locale tests run under (C.UTF-8 comes with the C library).
+for loc in sk_SK en_US; do
+  if ! locale -a 2>/dev/null | grep -qix "${loc}.utf8"; then
+    echo "Generating the locale ${loc}.UTF-8"
+    $SUDO localedef -i "$loc" -c -f UTF-8 -A /usr/share/locale/locale.alias "${loc}.UTF-8"
+  fi
+done

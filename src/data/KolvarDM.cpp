@@ -232,6 +232,7 @@ void TDMR::bindEvents()
     QRSpisy.AfterPost = [this](db::Query &q) { QRSpisyApplyUpdates(q); };
     QRSpisy.AfterOpen = [this](db::Query &q) { QRSpisyAfterOpen(q); };
     QRSpisy.OnNewRecord = [this](db::Query &q) { QRSpisyNewRecord(q); };
+    QRSpisy.BeforePost = [this](db::Query &q) { QRSpisyBeforePost(q); };
 }
 
 void TDMR::UnlockAfterOpen(db::Query &)

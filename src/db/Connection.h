@@ -17,6 +17,7 @@ struct ColumnInfo {
     QString name;
     FieldKind kind = FieldKind::Unknown;
     bool notNull = false;
+    int size = 0;  // characters a text column holds (its declared length); 0: not limited or unknown
 };
 
 struct TableInfo {

@@ -16,6 +16,8 @@ Field::Field(Query &query, int index, const ColumnInfo &column)
     if (m_kind == FieldKind::Unknown)
         m_kind = FieldKind::String;
     Required = column.notNull;
+    if (m_kind == FieldKind::String)
+        Size = column.size;
 }
 
 bool Field::IsNull() const
@@ -143,6 +145,17 @@ QString Field::textOf(const QVariant &v) const
     case FieldKind::Blob: return QString::fromUtf8(v.toByteArray());
     default: return v.toString();
     }
+}
+
+QString Field::clipped(const QString &text) const
+{
+    if (Size <= 0 || text.size() <= Size)
+        return text;
+    QString cut = text.left(Size);
+    // Never half a surrogate pair.
+    if (cut.back().isHighSurrogate())
+        cut.chop(1);
+    return cut;
 }
 
 QString Field::AsString() const

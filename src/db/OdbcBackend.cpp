@@ -374,6 +374,8 @@ std::vector<ColumnInfo> describeColumns(const Statement &st, std::vector<SQLULEN
         ColumnInfo &c = cols[std::size_t(i)];
         c.name = fromWide(name, std::min<qsizetype>(nameLength, 255));
         c.kind = kindOfSqlType(type, size);
+        if (c.kind == FieldKind::String)
+            c.size = int(size);
         c.notNull = nullable == SQL_NO_NULLS;
         if (sizes)
             sizes->push_back(size);

@@ -265,6 +265,8 @@ public:
             ColumnInfo &c = cols[std::size_t(i)];
             c.name = QString::fromUtf8(sqlite3_column_name(s, i));
             c.kind = fieldKindFromDeclaredType(sqlite3_column_decltype(s, i));
+            // SQLite stores a text of any length: the declared one is kept by the datasets.
+            c.size = declaredTextLength(sqlite3_column_decltype(s, i));
             if (const char *t = sqlite3_column_table_name(s, i)) {
                 const char *origin = sqlite3_column_origin_name(s, i);
                 int notNull = 0;
