@@ -115,6 +115,7 @@ void TDMR::DataModuleCreate()
     Driver = ini.readString(QStringLiteral("Konfiguracia"), QStringLiteral("Driver"), QStringLiteral("SQLite"));
     const QString databaza = ini.readString(QStringLiteral("Konfiguracia"), QStringLiteral("Databaza"), defaultDatabase);
     DBR.LoginPrompt = ini.readBool(QStringLiteral("Konfiguracia"), QStringLiteral("Prihlasenie"), false);
+    DBR.ReadOnly = m_setup.readOnly;
     DBR.Dialect = db::SqlDialect::fromDriver(Driver);
 
     // 6. The connection by driver; an unknown driver leaves it unconfigured, so opening fails.
@@ -146,7 +147,8 @@ void TDMR::DataModuleCreate()
     try {
         DBR.Open();
         checkTables();
-        DBR.keepPlannerStatistics();
+        if (!m_setup.readOnly)
+            DBR.keepPlannerStatistics();
     } catch (const EKolvarError &) {
         DBR.Close();
         ConnectionFailed = true;

@@ -20,6 +20,7 @@ struct TDMRSetup {
     std::optional<QString> logonName;                   // unset: the operating system's
     std::optional<QString> commonAppDataFolder;         // unset: the system's; empty: not available
     std::optional<platform::FormatSettings> formats;    // unset: the user's locale
+    bool readOnly = false;                              // only reads (the journal audit)
 };
 
 // The current user.

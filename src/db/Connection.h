@@ -85,6 +85,9 @@ public:
     bool LoginPrompt = false;
     // SQLite only: create the file when missing (the program itself never does; set-up tools do).
     bool CreateIfMissing = false;
+    // Only reads: SQLite opens the file read-only (a write-protected file or folder, an
+    // auditor's copy, are fine); ODBC asks the driver for a read-only connection.
+    bool ReadOnly = false;
     // The SQL forms of the engine behind the connection; the data module sets it from its driver.
     SqlDialect Dialect;
 
