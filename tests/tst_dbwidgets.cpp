@@ -979,7 +979,8 @@ private slots:
     }
 
     // The keys a clerk types into a bound date edit that shows 31.01.2024, and what the field
-    // holds after leaving it. "|" selects the whole text first, "^" puts the caret at the start.
+    // holds after leaving it. "|" selects the whole text first, "^" puts the caret at the start,
+    // "@" empties the edit and clicks into its middle.
     void boundDateEditStoresTheTypedDate_data()
     {
         QTest::addColumn<QString>("keys");
@@ -994,6 +995,7 @@ private slots:
         QTest::newRow("over the shown date, with separators") << "^13.12.2026" << dec13 << "";
         QTest::newRow("over the shown date, six digits") << "^131226" << dec13 << "";
         QTest::newRow("the last century") << "|24121998" << QDate(1998, 12, 24) << "";
+        QTest::newRow("clicked into the middle of an empty edit") << "@131226" << dec13 << "";
         QTest::newRow("the year 2020, short") << "|010220" << QDate(2020, 2, 1) << "";
         QTest::newRow("the year 2020, full") << "|01022020" << QDate(2020, 2, 1) << "";
         QTest::newRow("emptied") << "|" << QDate() << "";
@@ -1016,6 +1018,10 @@ private slots:
             f.control->selectAll();
             if (keys.size() == 1)
                 QTest::keyClick(f.control, Qt::Key_Delete);
+        } else if (keys.startsWith(QLatin1Char('@'))) {
+            f.control->selectAll();
+            QTest::keyClick(f.control, Qt::Key_Delete);
+            QTest::mouseClick(f.control, Qt::LeftButton, {}, f.control->rect().center());
         } else {
             f.control->setCursorPosition(0);
         }

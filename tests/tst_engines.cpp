@@ -161,16 +161,15 @@ private slots:
             const QString name = q.Fields(i).FieldName();
             if (name == QLatin1String("d_zmeny") || name == QLatin1String("kontrolny_kod"))
                 continue;  // the rules set them at every post
-            // A text without a value comes back empty (the text form cannot tell them apart).
-            const bool same = db::isTextKind(q.Fields(i).DataType()) ? q.Fields(i).AsString() == texts[i - 5]
-                                                                     : db::sameValue(q.Fields(i).Value(), values[i - 5]);
-            QVERIFY2(same, qPrintable(QStringLiteral("%1: \"%2\" became \"%3\"").arg(name, texts[i - 5], q.Fields(i).AsString())));
+            QVERIFY2(db::sameValue(q.Fields(i).Value(), values[i - 5]), qPrintable(QStringLiteral("%1: \"%2\" became \"%3\"").arg(name, texts[i - 5], q.Fields(i).AsString())));
         }
         // The copy of a record in no dossier and no chain is in none either: the quick filter
         // "Nezaradené" asks for "ID_SPISU IS NULL".
         QVERIFY(w.field("id_spisu").IsNull());
         QVERIFY(w.field("id_rodica").IsNull());
+        // Created and assigned, as the original; nothing else changed.
         QCOMPARE(count(*w.dm, QStringLiteral("select count(*) from KolvarZmeny where akcia=0 and id_posty='%1'").arg(copy)), 1);
+        QCOMPARE(count(*w.dm, QStringLiteral("select count(*) from KolvarZmeny where id_posty='%1'").arg(copy)), 2);
         const QString findings = auditFindings(*w.dm);
         QVERIFY2(findings.isEmpty(), qPrintable(findings));
     }

@@ -38,6 +38,11 @@ QVariant Field::OldValue() const
 
 void Field::setValue(const QVariant &value)
 {
+    // The text form has no "no value": an empty text written over none leaves none, so a value
+    // that passes through its text form (a copy, an edit left empty) comes back as it was.
+    if (isTextKind(m_kind) && m_query.IsEditing() && IsNull() && value.metaType().id() == QMetaType::QString
+        && value.toString().isEmpty())
+        return;
     m_query.setCurrentValue(*this, toCanonical(value));
 }
 

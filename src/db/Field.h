@@ -38,7 +38,8 @@ public:
 
     // Text in the locale's formats; empty for no value.
     QString AsString() const;
-    // Empty text clears date and number fields; anything unreadable raises EConvertError.
+    // Empty text clears date and number fields and leaves a text field without a value as it
+    // is; anything unreadable raises EConvertError.
     void setAsString(const QString &text);
     qlonglong AsInteger() const;
     void setAsInteger(qlonglong value);

@@ -5,6 +5,7 @@
 #include "util/Errors.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace widgets {
 
@@ -169,6 +170,14 @@ void DBDateEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     DBEdit::keyPressEvent(event);
+}
+
+void DBDateEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    DBEdit::mouseReleaseEvent(event);
+    // A click anywhere into an empty edit starts the date at its beginning.
+    if (isBlank() && !hasSelectedText())
+        setCursorPosition(0);
 }
 
 void DBDateEdit::typeIntoYear(QChar typed)
