@@ -20,6 +20,7 @@ struct TDMRSetup {
     std::optional<QString> logonName;                   // unset: the operating system's
     std::optional<QString> commonAppDataFolder;         // unset: the system's; empty: not available
     std::optional<platform::FormatSettings> formats;    // unset: the user's locale
+    bool readOnly = false;                              // only reads (the journal audit)
 };
 
 // The current user.
@@ -129,6 +130,16 @@ public:
     QStringList offeredOfficesSQL() const;
 
     // Registry records.
+    // The columns of the journal and of the dossiers that identify a row or that the rules set
+    // (office, numbers, record date, kind, chain, creator, state, control code, and the columns
+    // the strict policy only lets grow): a list never lets them be typed into.
+    static const QStringList &ProtectedRecordColumns();
+    static const QStringList &ProtectedDossierColumns();
+    // Raises a Slovak EDatabaseError when a column of the current record may not be changed in a
+    // list, by the same rules as the detail dialog: not a protected column, the control code
+    // matches, and the edit policy still lets the registration data change (an empty addressee or
+    // subject may always be completed, the attachment count while attachments may change).
+    void checkInPlaceEdit(const QString &column);
     int NextCPosty(qint16 cPodatelne);
     bool CanEditZaznam();
     bool IsCurrentZaznam();
@@ -158,6 +169,8 @@ public:
 
     // Dossiers.
     bool IsUnused(const QString &column, const QString &value, int cPosty);
+    // Moves the records of dossier oldId to newId; with control codes on they are sealed anew,
+    // since the dossier number is part of what a code seals.
     void RenumberSpis(const QString &oldId, const QString &newId);
     // Posts the dossier row edited in QRSpisy and moves the records of dossier oldId to its
     // number as one write: the dossier and its records change together or not at all. False
@@ -191,6 +204,7 @@ public:
     void QKolvarZmenyBeforeOpen(db::Query &);
     void QKolvarZmenyAfterOpen(db::Query &);
     void QRSpisyNewRecord(db::Query &);
+    void QRSpisyBeforePost(db::Query &);
     void QRSpisyAfterOpen(db::Query &);
     void QRSpisyApplyUpdates(db::Query &);
     void QRSpisyUpdateError(db::Query &, const EDatabaseError &error, db::UpdateKind);
@@ -204,6 +218,10 @@ private:
     bool locateUserRow();
     void bindEvents();
     void checkAppendOnly();
+    // A stored record keeps its office, number, identity and creator: a post changing one of
+    // them would orphan its history and attachments.
+    void checkIdentityKept();
+    void resealDossierRecords(const QString &idSpisu);
     // The journal row being posted was read from the database (not a new one).
     bool isExistingRecord() const;
     void logChanges();
