@@ -119,6 +119,31 @@ QStringList fitPictures(QTextDocument &doc, const QString &folder, qreal deviceD
     return missing;
 }
 
+// Commands and file names in Liberation Mono (whatever the machine's fixed font is, the manual
+// embeds the same fonts); long lines of examples wrap rather than run off the page.
+void useFonts(QTextDocument &doc)
+{
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().nonBreakableLines()) {
+            QTextBlockFormat format = block.blockFormat();
+            format.setNonBreakableLines(false);
+            QTextCursor(block).setBlockFormat(format);
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().fontFixedPitch() && !block.blockFormat().hasProperty(QTextFormat::BlockCodeFence))
+                continue;
+            QTextCharFormat mono;
+            mono.setFontFamilies({QStringLiteral("Liberation Mono")});
+            mono.setFontFixedPitch(true);
+            QTextCursor cursor(&doc);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(mono);
+        }
+    }
+}
+
 // Tables of the text: single thin lines and some room around the words.
 void styleTables(QTextDocument &doc)
 {
@@ -238,14 +263,7 @@ int main(int argc, char **argv)
     if (!missing.isEmpty())
         return fail(QStringLiteral("pictures missing in %1: %2").arg(pictures, missing.join(QStringLiteral(", "))));
     styleTables(doc);
-    // Long lines of examples wrap rather than run off the page.
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        if (block.blockFormat().nonBreakableLines()) {
-            QTextBlockFormat format = block.blockFormat();
-            format.setNonBreakableLines(false);
-            QTextCursor(block).setBlockFormat(format);
-        }
-    }
+    useFonts(doc);
     const std::vector<Heading> headings = numberHeadings(doc);
     if (headings.empty())
         return fail(QStringLiteral("%1 has no chapters").arg(args[1]));
