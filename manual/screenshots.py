@@ -116,13 +116,10 @@ class Desktop:
 
     def control(self, root, role, name=None, description=None, timeout=WAIT):
         """The first showing control below root with the role and the name or description."""
-        started = time.time()
-        end = started + timeout
+        end = time.time() + timeout
         while True:
             found = search(root, role, name, description)
             if found is not None:
-                if time.time() - started > 2:
-                    print("  (%s %r: %.1f s)" % (role, name or description, time.time() - started), flush=True)
                 return found
             if time.time() > end:
                 raise NotFound("%s %r in %r" % (role, name or description, root.get_name()))
@@ -160,10 +157,6 @@ class Desktop:
     def keys(self, *names):
         xdotool("key", *names)
         self.pump(0.4)
-
-    def type(self, text):
-        xdotool("type", "--delay", "20", text)
-        self.pump(0.3)
 
     # --- photographing ------------------------------------------------------------------------
 
@@ -320,22 +313,22 @@ def pictures(d, work):
         d.shoot("filter.png", main())
         d.click(toolbar("Filter"))
 
-    def quick_filters():
+    def journal_popup():
+        """The journal's popup menu, on its first row (a little right of the row numbers)."""
         journal_page()
         table = journal_table()
         e = table.get_extents(Atspi.CoordType.SCREEN)
-        # The first row, a little right of the row numbers.
         d.click(table, button=3, at=(e.x + e.width // 3, e.y + 30))
+
+    def quick_filters():
+        journal_popup()
         d.hover(d.popup_item("Filter"))
         d.popup_item("Nezaradené")
         d.shoot("rychle-filtre.png", main(), with_popups=True)
         d.keys("Escape", "Escape")
 
     def history():
-        journal_page()
-        table = journal_table()
-        e = table.get_extents(Atspi.CoordType.SCREEN)
-        d.click(table, button=3, at=(e.x + e.width // 3, e.y + 30))
+        journal_popup()
         d.click(d.popup_item("História"))
         window = d.window("História")
         d.shoot("historia.png", window)
@@ -410,20 +403,6 @@ def pictures(d, work):
         ("spisy.png, spis.png", dossiers),
         ("nevybavene.png", unresolved),
     ]
-
-
-def all_buttons(root):
-    found = []
-    queue = [root]
-    while queue:
-        node = queue.pop(0)
-        if node.get_role_name() == "push button" and showing(node):
-            found.append(node)
-        for i in range(node.get_child_count()):
-            child = node.get_child_at_index(i)
-            if child is not None:
-                queue.append(child)
-    return found
 
 
 def main():

@@ -13,7 +13,9 @@ PACKAGES=(
   fonts-liberation poppler-utils
   xvfb xauth
   qt6-translations-l10n
-  dpkg-dev desktop-file-utils xdotool
+  dpkg-dev desktop-file-utils xdotool lintian
+  xdg-utils
+  openbox imagemagick x11-utils dbus at-spi2-core python3-gi gir1.2-atspi-2.0
   tzdata
 )
 if [[ "${KOLVAR_WITH_SERVER:-0}" == 1 ]]; then
