@@ -591,8 +591,9 @@ void TKolvar1Form::tbKoniecClick()
 
 void TKolvar1Form::tbPomocClick()
 {
-    // Looked up in the current folder; a missing manual is not reported.
-    platform::shellOpen(QStringLiteral("manual.pdf"));
+    // The manual lies beside the program, wherever the program was started from; a viewer that
+    // cannot be started is not reported.
+    platform::shellOpen(QCoreApplication::applicationDirPath() + QStringLiteral("/manual.pdf"));
 }
 
 // Output, history and settings commands.
