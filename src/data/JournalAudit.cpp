@@ -1,11 +1,14 @@
 #include "data/JournalAudit.h"
 
 #include "data/ControlCode.h"
+#include "data/UnlistedFiles.h"
 #include "db/Connection.h"
 #include "db/RowStore.h"
 #include "util/NumberForm.h"
 
+#include <QDir>
 #include <QHash>
+#include <QLocale>
 #include <QSet>
 #include <algorithm>
 #include <tuple>
@@ -113,6 +116,8 @@ public:
             readOrphans(QStringLiteral("KolvarZmeny"), FindingKind::OrphanLog);
         if (!m_stopped)
             readOrphans(QStringLiteral("KolvarPrilohy"), FindingKind::OrphanAttachment);
+        if (!m_stopped && !m_options.office)
+            readUnlistedFiles();
         return finish(m_stopped);
     }
 
@@ -319,6 +324,18 @@ private:
         m_c.select(sql, {}, s);
     }
 
+    void readUnlistedFiles()
+    {
+        const RowStream::PulseFn pulse = stillWanted();
+        for (const UnlistedFile &file : unlistedFiles(m_c, m_options.attachmentsFolder, pulse)) {
+            // A year folder tells the year the file was added in.
+            const QString folder = file.path.section(QLatin1Char('/'), 0, 0);
+            const int year = file.path.contains(QLatin1Char('/')) && folder.size() == 4 ? folder.toInt() : 0;
+            add(FindingKind::UnlistedFile, QString(), 0, year, QDir(m_options.attachmentsFolder).filePath(file.path));
+            m_result.findings.back().bytes = file.size;
+        }
+    }
+
     db::Connection &m_c;
     const Options &m_options;
     const Progress &m_progress;
@@ -344,6 +361,7 @@ QString kindName(FindingKind kind)
     case FindingKind::OrphanAttachment: return QStringLiteral("Príloha bez záznamu");
     case FindingKind::MissingDossier: return QStringLiteral("Neexistujúci spis");
     case FindingKind::StaleReservation: return QStringLiteral("Nedokončená rezervácia čísla");
+    case FindingKind::UnlistedFile: return QStringLiteral("Súbor bez prílohy");
     }
     return QString();
 }
@@ -366,6 +384,10 @@ QString Finding::text() const
         return QStringLiteral("Záznam %1 je zaradený do spisu %2, ktorý neexistuje.").arg(idPosty, detail);
     case FindingKind::StaleReservation:
         return QStringLiteral("Záznam %1 je len rezervované číslo z %2, nebol dokončený.").arg(idPosty, detail);
+    case FindingKind::UnlistedFile:
+        return QStringLiteral("Súbor %1 (%2 %3) v priečinku príloh neuvádza žiadna príloha.")
+            .arg(QDir::toNativeSeparators(detail), QLocale(QLocale::Slovak, QLocale::Slovakia).toString(bytes),
+                 util::numberForm(bytes, "bajt", "bajty", "bajtov"));
     }
     return QString();
 }

@@ -897,6 +897,7 @@ void TKolvar1Form::mnuKontrolaDennikaClick()
         return;
     options.checkControlCodes = m_dm.UseKontrolnyKod;
     options.now = m_dm.Now();
+    options.attachmentsFolder = m_dm.PrilohyAdresar;
     audit::Result result;
     {
         const std::unique_ptr<kontrola::AuditProgress> progress = m_auditProgress();
