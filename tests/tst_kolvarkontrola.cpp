@@ -12,6 +12,7 @@
 #include "ui_Kolvar1.h"
 #include "widgets/DBGrid.h"
 
+#include <QDir>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -205,6 +206,25 @@ private slots:
         QVERIFY(w.f.dialogs.calls(CallKind::Modal).isEmpty());
         // The progress bar was told the size of what is checked.
         QCOMPARE(w.progressTotals.value(0), scope == 0 ? 3 : 4);
+    }
+
+    // The menu's audit looks into the attachments folder the INI file set up: a file no
+    // attachment lists is a finding of the check of every office.
+    void findsFilesNoAttachmentLists()
+    {
+        Window w;
+        const QString file = w.dm->PrilohyAdresar + QStringLiteral("/2024/zabudnuty.pdf");
+        writeFile(file, "abc");
+        QStringList shown;
+        w.f.dialogs.queueModal([&](QDialog *dlg) {
+            shown = testing::gridRows(*dlg->findChild<widgets::DBGrid *>(QStringLiteral("DBgNalezy")));
+            testing::clickButton(dlg, QStringLiteral("btnZavriet"));
+            return int(QDialog::Rejected);
+        });
+        w.audit(1);
+        QVERIFY2(w.problems().isEmpty(), qPrintable(w.problems()));
+        QCOMPARE(shown, QStringList{QStringLiteral("Súbor bez prílohy|||2024|Súbor %1 (3 bajty) v priečinku príloh neuvádza žiadna príloha.")
+                                        .arg(QDir::toNativeSeparators(QDir::cleanPath(file)))});
     }
 
     void findingsWindowListsThem_data()
