@@ -1,0 +1,127 @@
+// Retention at scale.
+//   bench_retention [RECORDS] [FILES]   (defaults 1,000,000 and 20,000)
+// 1. "Návrh na vyradenie" of office 1 on a generated journal of RECORDS records: the statement
+//    opened through the program's query and its parts counted, as the window does, against the
+//    sqlite3 shell running the same statement on the same file (whole process, best of 3 both).
+//    Target: ratio at most 1.5.
+// 2. The audit's search for files no attachment row lists, on FILES / 10 and on FILES files in
+//    year folders (nine in ten listed): the time per file of the larger against the smaller.
+//    Target: at most 1.5, i.e. the time grows with the number of files, not faster.
+#include "DataModuleFixture.h"
+#include "KolvarGenerator.h"
+
+#include "admin/KolvarVyradenie.h"
+#include "data/Retention.h"
+#include "data/UnlistedFiles.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+double shellSeconds(const QString &path, const QString &sql)
+{
+    QProcess shell;
+    shell.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), path, sql});
+    if (!shell.waitForFinished(-1) || shell.exitCode() != 0) {
+        std::fprintf(stderr, "sqlite3 shell failed: %s\n", qPrintable(shell.errorString()));
+        std::exit(1);
+    }
+    return t.nsecsElapsed() / 1e9;
+}
+
+bool proposal(int count)
+{
+    DataModuleFixture fx;
+    fx.createDatabase();
+    const QString path = fx.folder() + QStringLiteral("Kolvar.sdb");
+    KolvarGeneratorOptions options;
+    options.databasePath = path;
+    options.count = count;
+    options.today = QDate(2025, 6, 11);
+    QElapsedTimer gen;
+    gen.start();
+    const QString error = generateKolvarRecords(options);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "generator: %s\n", qPrintable(error));
+        std::exit(1);
+    }
+    std::printf("records: %d (generated in %.1f s)\n", count, gen.nsecsElapsed() / 1e9);
+
+    TDMR &dm = fx.create();
+    const QString sql = retention::proposalSQL(dm.Dialect(), 1, options.today);
+    double best = 1e9, bestShell = 1e9;
+    int rows = 0;
+    TVyradenieCounts counts;
+    for (int i = 0; i < 3; ++i) {
+        db::Query q(&dm.DBR, QStringLiteral("QVyradenie"));
+        q.setSQLText(sql);
+        QElapsedTimer t;
+        t.start();
+        q.Open();
+        counts = TVyradenieCounts::of(q);
+        best = std::min(best, t.nsecsElapsed() / 1e9);
+        rows = q.RecordCount();
+        q.Close();
+        bestShell = std::min(bestShell, shellSeconds(path, sql));
+    }
+    const double ratio = best / bestShell;
+    std::printf("\nproposal of office 1 on %s: %d rows (archive %d dossiers, %d records; destroy %d dossiers, %d records)\n  %s\n",
+                qPrintable(options.today.toString(Qt::ISODate)), rows, counts.archiveDossiers, counts.archiveRecords,
+                counts.destroyDossiers, counts.destroyRecords, qPrintable(sql));
+    std::printf("  Query::Open and counting %.3f s, sqlite3 -csv %.3f s, ratio %.2f (target <= 1.5)\n", best, bestShell, ratio);
+    return ratio <= 1.5;
+}
+
+// Seconds per file of the unlisted-file search on a folder of `files` files.
+double secondsPerFile(int files)
+{
+    DataModuleFixture fx;
+    fx.createDatabase();
+    TDMR &dm = fx.create();
+    const QString folder = fx.folder() + QStringLiteral("Prilohy");
+    for (int i = 0; i < files; ++i) {
+        const QString stored = QStringLiteral("%1\\priloha%2.pdf").arg(2000 + i % 25).arg(i);
+        writeFile(folder + QLatin1Char('/') + QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/')), "%PDF");
+        if (i % 10)
+            dm.DBR.execute(QStringLiteral("INSERT INTO KolvarPrilohy (id_posty, nazov, subor) VALUES (?, ?, ?)"),
+                           {QStringLiteral("A-%1-").arg(i), QStringLiteral("priloha.pdf"), stored});
+    }
+    dm.Unlock();
+    double best = 1e9;
+    std::size_t found = 0;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer t;
+        t.start();
+        found = audit::unlistedFiles(dm.DBR, folder).size();
+        best = std::min(best, t.nsecsElapsed() / 1e9);
+    }
+    std::printf("  %d files, %zu unlisted: %.3f s, %.2f us per file\n", files, found, best, best / files * 1e6);
+    return best / files;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int files = argc > 2 ? std::atoi(argv[2]) : 20000;
+
+    const bool proposalWithin = proposal(records);
+
+    std::printf("\nfiles no attachment row lists:\n");
+    const double small = secondsPerFile(files / 10);
+    const double large = secondsPerFile(files);
+    const double growth = large / small;
+    std::printf("  time per file, %d against %d files: ratio %.2f (target <= 1.5)\n", files, files / 10, growth);
+
+    std::printf("\nall ratios within target: %s\n", proposalWithin && growth <= 1.5 ? "yes" : "no");
+    return 0;
+}
