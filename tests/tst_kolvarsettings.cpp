@@ -4,6 +4,7 @@
 
 #include "admin/KolvarSettings.h"
 #include "admin/KolvarSpis.h"
+#include "data/JournalAudit.h"
 #include "widgets/DBComboBox.h"
 
 #include <QDir>
@@ -57,10 +58,11 @@ struct Settings {
         form = std::make_unique<TKolvarSettingsForm>(*dm);
     }
 
-    QStringList ids(const char *table)
+    // The records a table holds rows of; where: which rows.
+    QStringList ids(const char *table, const char *where = "1=1")
     {
         db::Query q(&dm->DBR);
-        q.setSQLText(QStringLiteral("select id_posty from %1 order by id_posty").arg(QLatin1String(table)));
+        q.setSQLText(QStringLiteral("select id_posty from %1 where %2 order by id_posty").arg(QLatin1String(table), QString::fromUtf8(where)));
         q.Open();
         QStringList out;
         for (q.First(); !q.Eof(); q.Next())
@@ -167,7 +169,7 @@ private slots:
             QCOMPARE(messages.last().text, QStringLiteral("\"%1\" nie je platné celé číslo").arg(years));
         QCOMPARE(s.ids("Kolvar"), left);
         QCOMPARE(s.ids("KolvarPrilohy"), left);
-        QCOMPARE(s.ids("KolvarZmeny"), left);
+        QCOMPARE(s.ids("KolvarZmeny", "akcia=0"), left);
     }
 
     // Old records still within their mark's retention or carrying "A" are counted, named and kept
@@ -186,12 +188,15 @@ private slots:
         QTest::newRow("cancel") << QStringLiteral("SQLite") << MsgResult::Cancel
                                 << QStringList{"A-100001-", "A-180001-", "A-180002-", "A-180003-", "A-180004-", "A-180005-",
                                                "A-180006-", "A-180007-", "A-240001-"};
+        // Kept records on either side of a deleted one (A-180005-): its number is no gap.
     }
     void purgeKeepsWhatTheRegistryKeeps()
     {
         QFETCH(QString, engine);
         QFETCH(MsgResult, answer);
         QFETCH(QStringList, left);
+        const QStringList All{"A-100001-", "A-180001-", "A-180002-", "A-180003-", "A-180004-",
+                              "A-180005-", "A-180006-", "A-180007-", "A-240001-"};
         // On 15 June 2024 five years back: everything issued before 15 June 2019 but A-240001-.
         Settings s(engine, [](const DataModuleFixture &f) {
             const auto day = [&f](const char *iso) { return iso ? f.sqlDay(QLatin1String(iso)) : QStringLiteral("NULL"); };
@@ -212,13 +217,12 @@ private slots:
                 {"A-180007-", "2014-01-10", "A1-05", "A-180007-", "2014-02-01"},  // its dossier closed in 2015
                 {"A-240001-", "2024-06-14", "A1-05", nullptr, nullptr},           // not old enough
             };
-            int n = 0;
             for (const auto &r : records) {
                 const QString id = QLatin1String(r.id);
                 const auto text = [](const char *v) { return v ? QStringLiteral("'%1'").arg(QLatin1String(v)) : QStringLiteral("NULL"); };
                 sql += QStringLiteral("INSERT INTO Kolvar (c_podatelne, c_posty, id_posty, d_vystav, znacka, id_spisu, d_vybav) "
                                       "VALUES (1, %1, '%2', %3, %4, %5, %6);\n")
-                           .arg(QString::number(++n), id, day(r.issued), text(r.mark), text(r.dossier), day(r.resolved));
+                           .arg(id.mid(2, 6), id, day(r.issued), text(r.mark), text(r.dossier), day(r.resolved));
                 sql += QStringLiteral("INSERT INTO KolvarPrilohy (id_posty, nazov) VALUES ('%1', 'list.pdf');\n").arg(id);
                 sql += QStringLiteral("INSERT INTO KolvarZmeny (id_posty, kto_zapis, akcia) VALUES ('%1', 'novak', 0);\n").arg(id);
             }
@@ -242,7 +246,18 @@ private slots:
                                                "Zrušiť – nezmazať nič."));
         QCOMPARE(s.ids("Kolvar"), left);
         QCOMPARE(s.ids("KolvarPrilohy"), left);
-        QCOMPARE(s.ids("KolvarZmeny"), left);
+        QCOMPARE(s.ids("KolvarZmeny", "akcia=0"), left);
+        // Each deleted record leaves one line of history saying who purged it, so the journal
+        // check takes the numbers it leaves out for purged, not for lost.
+        QStringList purged = All;
+        for (const QString &id : left)
+            purged.removeOne(id);
+        QCOMPARE(s.ids("KolvarZmeny", "akcia=8 and kto_zapis='novak' and poznamka='Zmazaný ako vystavený pred 15.06.2019'"), purged);
+        QCOMPARE(s.ids("KolvarZmeny", "akcia<>0 and akcia<>8"), QStringList{});
+        audit::Options check;
+        check.now = Noon;
+        const audit::Result found = audit::run(s.dm->DBR, check);
+        QVERIFY2(found.findings.empty(), qPrintable(found.findings.empty() ? QString() : found.findings.front().text()));
     }
 
     // With attachments in a folder the question says that their files stay there; with

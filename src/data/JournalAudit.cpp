@@ -1,6 +1,7 @@
 #include "data/JournalAudit.h"
 
 #include "data/ControlCode.h"
+#include "data/Retention.h"
 #include "data/UnlistedFiles.h"
 #include "db/Connection.h"
 #include "db/RowStore.h"
@@ -109,11 +110,13 @@ public:
         const int total = m_total = countRecords();
         if (!readJournal(total))
             return finish(true);
+        readPurged();
         reportGaps();
         if (!m_stopped)
             readMissingCreation();
         if (!m_stopped)
-            readOrphans(QStringLiteral("KolvarZmeny"), FindingKind::OrphanLog);
+            readOrphans(QStringLiteral("KolvarZmeny"), FindingKind::OrphanLog,
+                        QStringLiteral(" AND t.akcia<>%1").arg(retention::PurgedAction));
         if (!m_stopped)
             readOrphans(QStringLiteral("KolvarPrilohy"), FindingKind::OrphanAttachment);
         if (!m_stopped && !m_options.office)
@@ -271,7 +274,8 @@ private:
                     continue;
                 const int c = yy * 10000 + n;
                 const QString id = QStringLiteral("%1-%2-").arg(m_signOf.value(officeNo, QStringLiteral("?"))).arg(c, 6, 10, QLatin1Char('0'));
-                add(FindingKind::NumberGap, id, officeNo, 2000 + yy, QString::number(c));
+                if (!m_purged.contains(id))
+                    add(FindingKind::NumberGap, id, officeNo, 2000 + yy, QString::number(c));
             }
         }
     }
@@ -307,12 +311,13 @@ private:
         m_c.select(sql, officeParams(), s);
     }
 
-    void readOrphans(const QString &table, FindingKind kind)
+    // condition: which of the table's rows count (an empty text for all).
+    void readOrphans(const QString &table, FindingKind kind, const QString &condition = QString())
     {
         const QString sql = QStringLiteral(
                                 "SELECT t.id_posty, COUNT(*) FROM %1 t WHERE NOT EXISTS"
-                                " (SELECT 1 FROM Kolvar k WHERE k.id_posty=t.id_posty) GROUP BY t.id_posty")
-                                .arg(table);
+                                " (SELECT 1 FROM Kolvar k WHERE k.id_posty=t.id_posty)%2 GROUP BY t.id_posty")
+                                .arg(table, condition);
         RowStream s([&](const db::PackedRow &row) {
             const QString id = text(row, 0);
             const IdentityParts parts = partsOf(id);
@@ -322,6 +327,16 @@ private:
             return true;
         }, stillWanted());
         m_c.select(sql, {}, s);
+    }
+
+    // The records the purge of old records deleted: their numbers are not missing.
+    void readPurged()
+    {
+        RowStream s([this](const db::PackedRow &row) {
+            m_purged.insert(text(row, 0));
+            return true;
+        });
+        m_c.select(QStringLiteral("SELECT id_posty FROM KolvarZmeny WHERE akcia=%1").arg(retention::PurgedAction), {}, s);
     }
 
     void readUnlistedFiles()
@@ -345,6 +360,7 @@ private:
     QHash<int, QString> m_signOf;
     QHash<QString, int> m_officeOfSign;
     QSet<QString> m_dossiers;
+    QSet<QString> m_purged;
     std::map<std::pair<int, int>, std::unique_ptr<std::bitset<10000>>> m_numbers;
     std::unique_ptr<controlcode::RowSealer> m_sealer;
 };

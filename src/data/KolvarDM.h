@@ -170,8 +170,9 @@ public:
     // many of them are still within their mark's retention or carry "A", and both together.
     TPurgeCounts purgeCounts(const QDate &before);
     // Deletes the records issued before the day, then the attachment and change-log rows left
-    // without a record, as one write: all three or none. keepRetained spares the records
-    // within their retention and those with "A" (purgeCounts).
+    // without a record, as one write: all of it or none. Each deleted record keeps one change-log
+    // row of action retention::PurgedAction. keepRetained spares the records within their
+    // retention and those with "A" (purgeCounts).
     void purgeRecords(const QDate &before, bool keepRetained);
 
     // The clock of the rules ("today", "now"); tests set it.

@@ -436,8 +436,14 @@ TPurgeCounts TDMR::purgeCounts(const QDate &before)
 void TDMR::purgeRecords(const QDate &before, bool keepRetained)
 {
     db::writeAtomically(DBR, {}, nullptr, [&] {
+        // Each deleted record leaves one line of its history: who purged it and when, so its
+        // number is not taken for a lost record.
+        DBR.execute(retention::purgeLogSQL(Dialect(), before, Today(), keepRetained),
+                    {Now(), Uzivatel.Meno,
+                     QStringLiteral("Zmazaný ako vystavený pred %1").arg(before.toString(QStringLiteral("dd.MM.yyyy")))});
         DBR.execute(retention::purgeDeleteSQL(Dialect(), before, Today(), keepRetained));
         DBR.execute(QStringLiteral("delete from KolvarPrilohy where ID_posty not in (select ID_posty from Kolvar)"));
-        DBR.execute(QStringLiteral("delete from KolvarZmeny where ID_posty not in (select ID_posty from Kolvar)"));
+        DBR.execute(QStringLiteral("delete from KolvarZmeny where ID_posty not in (select ID_posty from Kolvar) AND akcia<>%1")
+                        .arg(retention::PurgedAction));
     });
 }

@@ -92,12 +92,29 @@ QString purgeCountSQL(const db::SqlDialect &dialect, const QDate &before, const 
         .arg(within, archive, dialect.date(before));
 }
 
-QString purgeDeleteSQL(const db::SqlDialect &dialect, const QDate &before, const QDate &today, bool keepRetained)
+namespace {
+
+QString purgedRecords(const db::SqlDialect &dialect, const QDate &before, const QDate &today, bool keepRetained)
 {
-    QString sql = QStringLiteral("delete from Kolvar where d_vystav<") + dialect.date(before);
+    QString sql = QStringLiteral("d_vystav<") + dialect.date(before);
     if (keepRetained)
         sql += QStringLiteral(" AND NOT (%1 OR %2)").arg(withinRetention(dialect, today), archival());
     return sql;
+}
+
+}  // namespace
+
+QString purgeDeleteSQL(const db::SqlDialect &dialect, const QDate &before, const QDate &today, bool keepRetained)
+{
+    return QStringLiteral("delete from Kolvar where ") + purgedRecords(dialect, before, today, keepRetained);
+}
+
+QString purgeLogSQL(const db::SqlDialect &dialect, const QDate &before, const QDate &today, bool keepRetained)
+{
+    return QStringLiteral("INSERT INTO KolvarZmeny (id_posty, d_zapis, kto_zapis, akcia, poznamka) SELECT id_posty, ?, ?, %1, ? "
+                          "FROM Kolvar WHERE ")
+               .arg(PurgedAction) +
+           purgedRecords(dialect, before, today, keepRetained);
 }
 
 }  // namespace retention
