@@ -69,6 +69,24 @@ class TestKolvarVyradenie : public QObject {
 private slots:
     void initTestCase() { platform::FormatSettings::setCurrent(platform::FormatSettings::slovak()); }
 
+    void partTexts_data()
+    {
+        QTest::addColumn<int>("dossiers");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << 0 << "0 spisov, 0 záznamov";
+        QTest::newRow("one") << 1 << 1 << "1 spis, 1 záznam";
+        QTest::newRow("a few") << 4 << 2 << "4 spisy, 2 záznamy";
+        QTest::newRow("many") << 5 << 12345 << QStringLiteral("5 spisov, 12\u00A0345 záznamov");
+    }
+    void partTexts()
+    {
+        QFETCH(int, dossiers);
+        QFETCH(int, records);
+        QFETCH(QString, text);
+        QCOMPARE(TVyradenieCounts::items(dossiers, records), text);
+    }
+
     // Like the settings, the proposal belongs to the administrator's switch.
     void onlyWithTheAdministratorSwitch_data()
     {
@@ -159,7 +177,7 @@ private slots:
 
         // The printed list: the office on top, each part after its heading.
         const QString printed = pdfText(pdf);
-        const QStringList order{"Kolvar - Návrh na vyradenie", "Podateľňa A Podateľňa mestského úradu",
+        const QStringList order{"Kolvar - Návrh na vyradenie", "Podateľňa: A Podateľňa mestského úradu",
                                 "So znakom hodnoty „A“ – ponúknuť na odovzdanie do archívu: 1 spis, 0 záznamov", "A-110001-",
                                 "Organizačný poriadok", "Bez znaku hodnoty – navrhnuté na zničenie: 0 spisov, 1 záznam",
                                 "A-160003-", "Žiadosť \"o byt\""};

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QShowEvent>
 
 using widgets::DBGridColumn;
@@ -56,6 +57,8 @@ QString purgeQuestion(int years, const QString &attachmentsFolder)
 // Whether to keep the old records that are within their retention or carry "A".
 QString retainedQuestion(int years, const TPurgeCounts &counts)
 {
+    // Thousands set apart as Slovak sets them, whatever the desktop's locale.
+    const QLocale slovak(QLocale::Slovak, QLocale::Slovakia);
     return QStringLiteral("Záznamov starších ako %1 rokov: %2.\r\n"
                           "Z nich ešte neuplynula lehota uloženia: %3.\r\n"
                           "Z nich majú znak hodnoty „A“ (patria do archívu): %4.\r\n\r\n"
@@ -63,12 +66,8 @@ QString retainedQuestion(int years, const TPurgeCounts &counts)
                           "Áno – ponechať ich a zmazať len ostatné (%6).\r\n"
                           "Nie – zmazať aj ich.\r\n"
                           "Zrušiť – nezmazať nič.")
-        .arg(years)
-        .arg(counts.total)
-        .arg(counts.withinRetention)
-        .arg(counts.archival)
-        .arg(counts.retained)
-        .arg(counts.total - counts.retained);
+        .arg(QString::number(years), slovak.toString(counts.total), slovak.toString(counts.withinRetention),
+             slovak.toString(counts.archival), slovak.toString(counts.retained), slovak.toString(counts.total - counts.retained));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QScopeGuard>
 
 TVyradenieCounts TVyradenieCounts::of(const db::Query &proposal)
@@ -30,11 +31,11 @@ TVyradenieCounts TVyradenieCounts::of(const db::Query &proposal)
 
 QString TVyradenieCounts::items(int dossiers, int records)
 {
+    // Thousands set apart as Slovak sets them, whatever the desktop's locale.
+    const QLocale slovak(QLocale::Slovak, QLocale::Slovakia);
     return QStringLiteral("%1 %2, %3 %4")
-        .arg(dossiers)
-        .arg(util::numberForm(dossiers, "spis", "spisy", "spisov"))
-        .arg(records)
-        .arg(util::numberForm(records, "záznam", "záznamy", "záznamov"));
+        .arg(slovak.toString(dossiers), util::numberForm(dossiers, "spis", "spisy", "spisov"), slovak.toString(records),
+             util::numberForm(records, "záznam", "záznamy", "záznamov"));
 }
 
 TKolvarVyradenieForm::TKolvarVyradenieForm(TDMR &dm, QWidget *parent)
@@ -139,7 +140,7 @@ void TKolvarVyradenieForm::btnTlacClick()
     const TVyradenieCounts counts = TVyradenieCounts::of(m_proposal);
     db::Query rows(&m_dm.DBR, QStringLiteral("QVyradenieTlac"));
     rows.setSQLText(retention::proposalPrintSQL(
-        m_dm.Dialect(), office->number, m_dm.Today(), QStringLiteral("Podateľňa ") + office->name,
+        m_dm.Dialect(), office->number, m_dm.Today(), QStringLiteral("Podateľňa: ") + office->name,
         QStringLiteral("So znakom hodnoty „A“ – ponúknuť na odovzdanie do archívu: ") +
             TVyradenieCounts::items(counts.archiveDossiers, counts.archiveRecords),
         QStringLiteral("Bez znaku hodnoty – navrhnuté na zničenie: ") +
