@@ -24,40 +24,16 @@
 
 namespace {
 
-double shellSeconds(const QString &path, const QString &sql)
-{
-    QProcess shell;
-    shell.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer t;
-    t.start();
-    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), path, sql});
-    if (!shell.waitForFinished(-1) || shell.exitCode() != 0) {
-        std::fprintf(stderr, "sqlite3 shell failed: %s\n", qPrintable(shell.errorString()));
-        std::exit(1);
-    }
-    return t.nsecsElapsed() / 1e9;
-}
-
 bool proposal(int count)
 {
     DataModuleFixture fx;
     fx.createDatabase();
     const QString path = fx.folder() + QStringLiteral("Kolvar.sdb");
-    KolvarGeneratorOptions options;
-    options.databasePath = path;
-    options.count = count;
-    options.today = QDate(2025, 6, 11);
-    QElapsedTimer gen;
-    gen.start();
-    const QString error = generateKolvarRecords(options);
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "generator: %s\n", qPrintable(error));
-        std::exit(1);
-    }
-    std::printf("records: %d (generated in %.1f s)\n", count, gen.nsecsElapsed() / 1e9);
+    const QDate today(2025, 6, 11);
+    bench::generateJournal(path, count, today);
 
     TDMR &dm = fx.create();
-    const QString sql = retention::proposalSQL(dm.Dialect(), 1, options.today);
+    const QString sql = retention::proposalSQL(dm.Dialect(), 1, today);
     double best = 1e9, bestShell = 1e9;
     int rows = 0;
     TVyradenieCounts counts;
@@ -71,11 +47,11 @@ bool proposal(int count)
         best = std::min(best, t.nsecsElapsed() / 1e9);
         rows = q.RecordCount();
         q.Close();
-        bestShell = std::min(bestShell, shellSeconds(path, sql));
+        bestShell = std::min(bestShell, bench::sqliteShellSeconds(path, sql));
     }
     const double ratio = best / bestShell;
     std::printf("\nproposal of office 1 on %s: %d rows (archive %d dossiers, %d records; destroy %d dossiers, %d records)\n  %s\n",
-                qPrintable(options.today.toString(Qt::ISODate)), rows, counts.archiveDossiers, counts.archiveRecords,
+                qPrintable(today.toString(Qt::ISODate)), rows, counts.archiveDossiers, counts.archiveRecords,
                 counts.destroyDossiers, counts.destroyRecords, qPrintable(sql));
     std::printf("  Query::Open and counting %.3f s, sqlite3 -csv %.3f s, ratio %.2f (target <= 1.5)\n", best, bestShell, ratio);
     return ratio <= 1.5;

@@ -9,7 +9,6 @@
 #include "widgets/DialogService.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QLocale>
 #include <QScopeGuard>
 
@@ -48,13 +47,9 @@ TKolvarVyradenieForm::TKolvarVyradenieForm(TDMR &dm, QWidget *parent)
 
     m_source.setDataSet(&m_proposal);
     widgets::DBGrid *grid = ui->DBgNavrh;
-    grid->setReadOnly(true);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setDataSource(&m_source);
+    grid->showReadOnlyList(&m_source);
     // Wide enough for its title and a whole value in the font in use.
-    const QFontMetrics metrics(grid->font());
-    auto width = [&metrics](const char *sample) { return metrics.horizontalAdvance(QString::fromUtf8(sample)) + 16; };
+    auto width = [grid](const char *sample) { return grid->widthFor(sample); };
     const QString day = QStringLiteral("dd.mm.yyyy");
     grid->setColumns({{QStringLiteral("Znak hodnoty"), QStringLiteral("archiv"), width("Znak hodnoty")},
                       {QStringLiteral("Druh"), QStringLiteral("druh"), width("záznam")},
