@@ -1,12 +1,10 @@
 // "Návrh na vyradenie" from the main window: the administrator's command, the office it lists,
 // its two parts, the file it saves and the list it prints.
-#include "DataModuleFixture.h"
+#include "MainWindowFixture.h"
 #include "TestMain.h"
 #include "WidgetHelpers.h"
 
 #include "admin/KolvarVyradenie.h"
-#include "journal/Kolvar1.h"
-#include "ui_Kolvar1.h"
 #include "widgets/DBGrid.h"
 
 #include <QComboBox>
@@ -24,32 +22,27 @@ const QDateTime Noon(QDate(2024, 3, 15), QTime(12, 0));
 
 // The main window on the demo code tables with a dossier and a record of office 1 (A) and a
 // record of office 2 (B) whose retention has run out, office 1 current.
-struct Window {
-    explicit Window(const QStringList &arguments = {QStringLiteral("-a")})
-    {
-        const auto day = [this](const char *iso) { return f.sqlDay(QLatin1String(iso)); };
-        f.createDatabase(QStringLiteral(
-                             "INSERT INTO RSpisy (c_podatelne, id_spisu, znacka, popis, d_vystav, d_vybav, stav_spisu) "
-                             "VALUES (1, 'A-110001-', 'A1-01', 'Organizačný poriadok', %1, %2, 0);\n"
-                             "INSERT INTO Kolvar (c_podatelne, c_posty, id_posty, d_posty, znacka, vec, d_vybav) "
-                             "VALUES (1, 160003, 'A-160003-', %3, 'A2-10', 'Žiadosť \"o byt\"', %4);\n"
-                             "INSERT INTO Kolvar (c_podatelne, c_posty, id_posty, d_posty, znacka, vec, d_vybav) "
-                             "VALUES (2, 100001, 'B-100001-', %5, 'A1-05', 'Stavba', %6);\n")
-                             .arg(day("2011-02-01"), day("2012-05-10"), day("2016-01-04"), day("2016-02-01"),
-                                  day("2010-01-04"), day("2010-02-01")));
-        f.writeIni(QStringLiteral("[Zaznamy]\nZmena=1\n"));
-        dm = &f.create();
-        dm->Now = [] { return Noon; };
-        form = std::make_unique<TKolvar1Form>(*dm);
-        form->setArguments(arguments);
-        form->FormShow();
-    }
-    Ui::TKolvar1Form &ui() { return form->form(); }
-    QString problems() const { return f.dialogs.scriptProblems(); }
+MainWindowSetup proposalSetup(const QStringList &arguments = {QStringLiteral("-a")})
+{
+    const auto day = [](const char *iso) { return QStringLiteral("julianday('%1')").arg(QLatin1String(iso)); };
+    MainWindowSetup setup;
+    setup.arguments = arguments;
+    setup.now = Noon;
+    setup.sql = QStringLiteral("INSERT INTO RSpisy (c_podatelne, id_spisu, znacka, popis, d_vystav, d_vybav, stav_spisu) "
+                               "VALUES (1, 'A-110001-', 'A1-01', 'Organizačný poriadok', %1, %2, 0);\n"
+                               "INSERT INTO Kolvar (c_podatelne, c_posty, id_posty, d_posty, znacka, vec, d_vybav) "
+                               "VALUES (1, 160003, 'A-160003-', %3, 'A2-10', 'Žiadosť \"o byt\"', %4);\n"
+                               "INSERT INTO Kolvar (c_podatelne, c_posty, id_posty, d_posty, znacka, vec, d_vybav) "
+                               "VALUES (2, 100001, 'B-100001-', %5, 'A1-05', 'Stavba', %6);\n")
+                    .arg(day("2011-02-01"), day("2012-05-10"), day("2016-01-04"), day("2016-02-01"), day("2010-01-04"),
+                         day("2010-02-01"));
+    return setup;
+}
 
-    DataModuleFixture f;
-    TDMR *dm = nullptr;
-    std::unique_ptr<TKolvar1Form> form;
+struct Window : MainWindowFixture {
+    explicit Window(const QStringList &arguments = {QStringLiteral("-a")}) : MainWindowFixture(proposalSetup(arguments)) {}
+    QAction *proposal() const { return command(QStringLiteral("mnuNavrhVyradenia")); }
+    QString problems() const { return f.dialogs.scriptProblems(); }
 };
 
 QString pdfText(const QString &pdf)
@@ -100,11 +93,11 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(bool, shown);
         Window w(arguments);
-        QCOMPARE(w.ui().mnuNavrhVyradenia->isVisible(), shown);
-        QCOMPARE(w.ui().mnuNavrhVyradenia->text(), QStringLiteral("Návrh na &vyradenie"));
+        QCOMPARE(w.proposal()->isVisible(), shown);
+        QCOMPARE(w.proposal()->text(), QStringLiteral("Návrh na &vyradenie"));
         if (shown)
             w.f.dialogs.queueModalResult(QDialog::Rejected);
-        w.ui().mnuNavrhVyradenia->trigger();
+        w.proposal()->trigger();
         QVERIFY2(w.problems().isEmpty(), qPrintable(w.problems()));
         QCOMPARE(w.f.dialogs.calls(CallKind::Modal).size(), shown ? 1 : 0);
     }
@@ -149,7 +142,7 @@ private slots:
             testing::clickButton(dlg, QStringLiteral("btnZavriet"));
             return int(QDialog::Rejected);
         });
-        w.ui().mnuNavrhVyradenia->trigger();
+        w.proposal()->trigger();
         QVERIFY2(w.problems().isEmpty(), qPrintable(w.problems()));
 
         QCOMPARE(title, QStringLiteral("Návrh na vyradenie"));

@@ -29,18 +29,6 @@ QList<DBGridColumn> fillingLast(QList<DBGridColumn> columns)
     return columns;
 }
 
-template <typename Action>
-bool showingErrors(Action action)
-{
-    try {
-        action();
-        return true;
-    } catch (...) {
-        widgets::showCurrentError();
-    }
-    return false;
-}
-
 // The purge's first question; with attachments in a folder it says that their files stay there.
 QString purgeQuestion(int years, const QString &attachmentsFolder)
 {
@@ -115,7 +103,7 @@ void TKolvarSettingsForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        showingErrors([this] { FormShow(); });
+        widgets::showingErrors([this] { FormShow(); });
 }
 
 void TKolvarSettingsForm::FormShow()
@@ -140,7 +128,7 @@ void TKolvarSettingsForm::done(int result)
 bool TKolvarSettingsForm::FormClose(int result)
 {
     if (result == QDialog::Accepted) {
-        return showingErrors([this] {
+        return widgets::showingErrors([this] {
             for (db::Query *q : codeTables(m_dm)) {
                 if (!m_dm.ApplyIfActive(*q))
                     throw EDatabaseError(QStringLiteral("Zmeny v tabuľke %1 neboli zapísané").arg(q->Name));
@@ -176,18 +164,16 @@ void TKolvarSettingsForm::btnZmazatstareClick()
             return;
         }
     }
-    widgets::DialogService &dialogs = widgets::DialogService::instance();
-    if (dialogs.messageBox(caption, purgeQuestion(years, m_dm.PrilohyAdresar), widgets::MsgIcon::Warning, widgets::MsgButtons::YesNo)
-        != widgets::MsgResult::Yes)
+    if (!widgets::confirm(purgeQuestion(years, m_dm.PrilohyAdresar), caption, widgets::MsgIcon::Warning))
         return;
     const QDate before = purgeCutoff(m_dm.Today(), years);
-    showingErrors([&] {
+    widgets::showingErrors([&] {
         // What the registry must still keep stays unless the administrator says otherwise.
         bool keepRetained = true;
         const TPurgeCounts counts = m_dm.purgeCounts(before);
         if (counts.retained > 0) {
-            const widgets::MsgResult answer =
-                dialogs.messageBox(caption, retainedQuestion(years, counts), widgets::MsgIcon::Warning, widgets::MsgButtons::YesNoCancel);
+            const widgets::MsgResult answer = widgets::DialogService::instance().messageBox(
+                caption, retainedQuestion(years, counts), widgets::MsgIcon::Warning, widgets::MsgButtons::YesNoCancel);
             if (answer == widgets::MsgResult::Cancel)
                 return;
             keepRetained = answer == widgets::MsgResult::Yes;
