@@ -69,6 +69,7 @@ int run(const QStringList &arguments, const TDMRSetup &setup, QTextStream &out, 
             return 2;
         options.checkControlCodes = dm.UseKontrolnyKod;
         options.now = dm.Now();
+        options.attachmentsFolder = dm.PrilohyAdresar;
         const audit::Result result = audit::run(dm.DBR, options);
         for (const audit::Finding &f : result.findings)
             out << audit::kindName(f.kind) << ": " << f.text() << Qt::endl;

@@ -41,39 +41,6 @@ using util::fileNamePart;
 using util::folderPart;
 using util::isPlainName;
 
-bool isPlainFolder(const QString &name)
-{
-#ifdef Q_OS_WIN
-    if (name.contains(QLatin1Char(':')))
-        return false;
-#endif
-    return isPlainName(name);
-}
-
-// A stored name as a path below the attachments folder. Its folders are kept only when each is
-// a plain name; otherwise only the file name is left, so nothing leads outside the folder.
-QString safeRelativePath(const QString &stored)
-{
-    QStringList parts;
-    QString part;
-    for (QChar c : stored) {
-        if (util::isPathSeparator(c)) {
-            parts << part;
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    if (!isPlainName(part))
-        return QString();
-    for (const QString &folder : parts) {
-        if (!isPlainFolder(folder))
-            return part;
-    }
-    parts << part;
-    return parts.join(QDir::separator());
-}
-
 QString withTrailingSeparator(const QString &dir)
 {
     if (dir.isEmpty() || util::isPathSeparator(dir.back()))
@@ -348,7 +315,7 @@ QString TFileListView::ItemFilePath(const QListWidgetItem *Item) const
     if (const TFileItem *file = FileItem(Item)) {
         if (m_rootDir.isEmpty())
             return file->LocalPath;
-        const QString relative = safeRelativePath(file->StoredName);
+        const QString relative = util::attachmentPath(file->StoredName);
         return relative.isEmpty() ? QString() : m_rootDir + relative;
     }
     const QString name = fileNamePart(Item->text());

@@ -49,6 +49,14 @@ struct TPostOutcome {
     QString reason;
 };
 
+// What the purge of old records would delete (TDMR::purgeCounts).
+struct TPurgeCounts {
+    int total = 0;
+    int withinRetention = 0;  // their mark's retention has not run out
+    int archival = 0;         // their mark carries "A": the archive receives them
+    int retained = 0;         // one or the other: kept unless the administrator says otherwise
+};
+
 // The data module: the one connection and transaction, every query and data source,
 // the configuration, and the rules every record and dossier obeys.
 class TDMR {
@@ -178,9 +186,14 @@ public:
     // Any other error is raised after the rollback, the row waiting likewise.
     bool postDossier(const QString &oldId);
 
+    // What the purge of the records issued before a day would delete: how many records, how
+    // many of them are still within their mark's retention or carry "A", and both together.
+    TPurgeCounts purgeCounts(const QDate &before);
     // Deletes the records issued before the day, then the attachment and change-log rows left
-    // without a record, as one write: all three or none.
-    void purgeRecords(const QDate &before);
+    // without a record, as one write: all of it or none. Each deleted record keeps one change-log
+    // row of action retention::PurgedAction. keepRetained spares the records within their
+    // retention and those with "A" (purgeCounts).
+    void purgeRecords(const QDate &before, bool keepRetained);
 
     // The clock of the rules ("today", "now"); tests set it.
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };

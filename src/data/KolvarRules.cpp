@@ -1,5 +1,6 @@
 // Rules of registry records and dossiers, run inside the datasets' events.
 #include "data/KolvarDM.h"
+#include "data/Retention.h"
 
 #include "data/ControlCode.h"
 #include "platform/FormatSettings.h"
@@ -610,11 +611,33 @@ bool TDMR::postDossier(const QString &oldId)
     return write.written();
 }
 
-void TDMR::purgeRecords(const QDate &before)
+TPurgeCounts TDMR::purgeCounts(const QDate &before)
+{
+    Query.Close();
+    SetSQL(Query, retention::purgeCountSQL(Dialect(), before, Today()));
+    Query.Open();
+    TPurgeCounts counts;
+    counts.total = Query.FieldByName(QStringLiteral("celkom")).AsInteger();
+    counts.withinRetention = Query.FieldByName(QStringLiteral("v_lehote")).AsInteger();
+    counts.archival = Query.FieldByName(QStringLiteral("archivne")).AsInteger();
+    counts.retained = Query.FieldByName(QStringLiteral("chranene")).AsInteger();
+    Query.Close();
+    // The administrator is asked next: no read lock may wait with him.
+    Unlock();
+    return counts;
+}
+
+void TDMR::purgeRecords(const QDate &before, bool keepRetained)
 {
     db::writeAtomically(DBR, {}, [&] {
-        DBR.execute(QStringLiteral("delete from Kolvar where d_vystav<") + SQLDate(before));
+        // Each deleted record leaves one line of its history: who purged it and when, so its
+        // number is not taken for a lost record.
+        DBR.execute(retention::purgeLogSQL(Dialect(), before, Today(), keepRetained),
+                    {Now(), Uzivatel.Meno,
+                     QStringLiteral("Zmazaný ako vystavený pred %1").arg(before.toString(QStringLiteral("dd.MM.yyyy")))});
+        DBR.execute(retention::purgeDeleteSQL(Dialect(), before, Today(), keepRetained));
         DBR.execute(QStringLiteral("delete from KolvarPrilohy where ID_posty not in (select ID_posty from Kolvar)"));
-        DBR.execute(QStringLiteral("delete from KolvarZmeny where ID_posty not in (select ID_posty from Kolvar)"));
+        DBR.execute(QStringLiteral("delete from KolvarZmeny where ID_posty not in (select ID_posty from Kolvar) AND akcia<>%1")
+                        .arg(retention::PurgedAction));
     });
 }

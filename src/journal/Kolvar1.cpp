@@ -4,6 +4,7 @@
 
 #include "admin/KolvarSettings.h"
 #include "admin/KolvarSpis.h"
+#include "admin/KolvarVyradenie.h"
 #include "controls/xCtrls2.h"
 #include "data/JournalAudit.h"
 #include "data/KolvarDM.h"
@@ -227,6 +228,7 @@ void TKolvar1Form::connectOutputCommands()
     on(ui->popDennikZmeny, &TKolvar1Form::popDennikZmenyClick);
     on(ui->mnuNastavenia, &TKolvar1Form::mnuNastaveniaClick);
     on(ui->mnuKontrolaDennika, &TKolvar1Form::mnuKontrolaDennikaClick);
+    on(ui->mnuNavrhVyradenia, &TKolvar1Form::mnuNavrhVyradeniaClick);
     for (QPushButton *b : {ui->btnDennikTlac, ui->btnSpisyTlac})
         connect(b, &QPushButton::clicked, this, &TKolvar1Form::tbTlacClick);
 }
@@ -266,6 +268,7 @@ void TKolvar1Form::FormShow()
     SetSQL(offices, m_parsedArguments.applyToOfficeSQL(m_dm.offeredOfficesSQL().join(CRLF)));
     ui->mnuNastavenia->setVisible(m_parsedArguments.settingsVisible);
     ui->mnuKontrolaDennika->setVisible(m_parsedArguments.settingsVisible);
+    ui->mnuNavrhVyradenia->setVisible(m_parsedArguments.settingsVisible);
     if (m_detail && m_parsedArguments.editRecordDate)
         m_detail->setRecordDateEditable(true);
     const QString restriction = m_parsedArguments.officeFilter();
@@ -643,6 +646,7 @@ void TKolvar1Form::mnuKontrolaDennikaClick()
         return;
     options.checkControlCodes = m_dm.UseKontrolnyKod;
     options.now = m_dm.Now();
+    options.attachmentsFolder = m_dm.PrilohyAdresar;
     audit::Result result;
     {
         // The bar goes when the audit is over.
@@ -659,6 +663,17 @@ void TKolvar1Form::mnuKontrolaDennikaClick()
         m_kontrola = new TKolvarKontrolaForm(m_dm, this);
     m_kontrola->setResult(result, scope);
     widgets::DialogService::instance().runModal(m_kontrola);
+}
+
+void TKolvar1Form::mnuNavrhVyradeniaClick()
+{
+    // The disposal proposal is the administrator's, like the settings.
+    if (!m_parsedArguments.settingsVisible)
+        return;
+    if (!m_vyradenie)
+        m_vyradenie = new TKolvarVyradenieForm(m_dm, this);
+    m_vyradenie->setOffice(m_dm.Podatelna);
+    widgets::DialogService::instance().runModal(m_vyradenie);
 }
 
 bool TKolvar1Form::askAuditScope(std::optional<int> &office, QString &scope)

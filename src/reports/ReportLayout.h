@@ -69,5 +69,8 @@ const ReportLayout &KolvarRep2();
 const ReportLayout &RSpisyRep1();
 // The findings of the journal audit: druh, id_posty, c_podatelne, rok, popis.
 const ReportLayout &KontrolaRep1();
+// The disposal proposal of an office: a heading row (nadpis) before each part, then archiv, druh,
+// cislo, znacka, lehota, d_zalozenia, d_uzavretia, vec; the office in podatelna.
+const ReportLayout &VyradenieRep1();
 
 }  // namespace reports

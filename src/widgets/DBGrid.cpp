@@ -8,6 +8,7 @@
 #include "widgets/DialogService.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -164,6 +165,19 @@ DBGrid::~DBGrid()
 void DBGrid::setDataSource(db::DataSource *source)
 {
     m_model->setDataSource(source);
+}
+
+void DBGrid::showReadOnlyList(db::DataSource *source)
+{
+    setReadOnly(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setDataSource(source);
+}
+
+int DBGrid::widthFor(const char *sample) const
+{
+    return QFontMetrics(font()).horizontalAdvance(QString::fromUtf8(sample)) + 16;
 }
 
 db::DataSource *DBGrid::dataSource() const

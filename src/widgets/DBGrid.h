@@ -114,6 +114,10 @@ public:
     ~DBGrid() override;
 
     void setDataSource(db::DataSource *source);
+    // A list to look at: bound to the source, read only, one whole row selected at a time.
+    void showReadOnlyList(db::DataSource *source);
+    // A column width that fits the sample text in the grid's font.
+    int widthFor(const char *sample) const;
     db::DataSource *dataSource() const;
     db::Query *dataSet() const;
     db::DatasetModel *datasetModel() const { return m_model; }
