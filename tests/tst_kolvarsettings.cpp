@@ -44,10 +44,10 @@ struct Settings {
         form = std::make_unique<TKolvarSettingsForm>(*dm);
     }
 
-    QStringList ids(const char *table)
+    QStringList ids(const char *table, const QString &where = QString())
     {
         db::Query q(&dm->DBR);
-        q.setSQLText(QStringLiteral("select id_posty from %1 order by id_posty").arg(QLatin1String(table)));
+        q.setSQLText(QStringLiteral("select id_posty from %1 %2 order by id_posty").arg(QLatin1String(table), where));
         q.Open();
         QStringList out;
         for (q.First(); !q.Eof(); q.Next())
@@ -153,7 +153,15 @@ private slots:
             QCOMPARE(messages.last().text, QStringLiteral("\"%1\" nie je platné celé číslo").arg(years));
         QCOMPARE(s.ids("Kolvar"), left);
         QCOMPARE(s.ids("KolvarPrilohy"), left);
-        QCOMPARE(s.ids("KolvarZmeny"), left);
+        QCOMPARE(s.ids("KolvarZmeny", QStringLiteral("where akcia<>8")), left);
+        // Each record purged keeps one deletion entry in place of its history.
+        QStringList purged = All;
+        for (const QString &id : left)
+            purged.removeOne(id);
+        QCOMPARE(s.ids("KolvarZmeny", QStringLiteral("where akcia=8")), purged);
+        if (!purged.isEmpty())
+            QCOMPARE(scalar(s.dm->DBR, QStringLiteral("select max(kto_zapis) from KolvarZmeny where akcia=8")).toString(),
+                     QStringLiteral("novak"));
     }
 
     // The three deletions are one write: a refused one leaves no orphaned or missing rows.

@@ -1,5 +1,6 @@
 #include "data/JournalAudit.h"
 
+#include "data/ChangeLogActions.h"
 #include "data/ControlCode.h"
 #include "db/Connection.h"
 #include "db/RowStore.h"
@@ -109,8 +110,11 @@ public:
         reportGaps();
         if (!m_stopped)
             readMissingCreation();
+        // The history of a record the program took out of the journal ends with its deletion entry.
         if (!m_stopped)
-            readOrphans(QStringLiteral("KolvarZmeny"), FindingKind::OrphanLog);
+            readOrphans(QStringLiteral("KolvarZmeny"), FindingKind::OrphanLog,
+                        QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM KolvarZmeny d WHERE d.id_posty=t.id_posty AND d.akcia=%1)")
+                            .arg(akcia::Zmazanie));
         if (!m_stopped)
             readOrphans(QStringLiteral("KolvarPrilohy"), FindingKind::OrphanAttachment);
         return finish(m_stopped);
@@ -266,9 +270,25 @@ private:
                     continue;
                 const int c = yy * 10000 + n;
                 const QString id = QStringLiteral("%1-%2-").arg(m_signOf.value(officeNo, QStringLiteral("?"))).arg(c, 6, 10, QLatin1Char('0'));
-                add(FindingKind::NumberGap, id, officeNo, 2000 + yy, QString::number(c));
+                if (!removedRecords().contains(id))
+                    add(FindingKind::NumberGap, id, officeNo, 2000 + yy, QString::number(c));
             }
         }
+    }
+
+    // The records the program took out of the journal (deleted, purged, given up) keep a deletion
+    // entry: their numbers are no gaps. Read only when there is a gap to explain.
+    const QSet<QString> &removedRecords()
+    {
+        if (!m_removed) {
+            m_removed.emplace();
+            RowStream s([this](const db::PackedRow &row) {
+                m_removed->insert(text(row, 0));
+                return true;
+            });
+            m_c.select(QStringLiteral("SELECT DISTINCT id_posty FROM KolvarZmeny WHERE akcia=%1").arg(akcia::Zmazanie), {}, s);
+        }
+        return *m_removed;
     }
 
     // The searches after the journal's pass give back few rows and may take seconds on a large
@@ -302,12 +322,12 @@ private:
         m_c.select(sql, officeParams(), s);
     }
 
-    void readOrphans(const QString &table, FindingKind kind)
+    void readOrphans(const QString &table, FindingKind kind, const QString &unlessAlso = QString())
     {
         const QString sql = QStringLiteral(
                                 "SELECT t.id_posty, COUNT(*) FROM %1 t WHERE NOT EXISTS"
-                                " (SELECT 1 FROM Kolvar k WHERE k.id_posty=t.id_posty) GROUP BY t.id_posty")
-                                .arg(table);
+                                " (SELECT 1 FROM Kolvar k WHERE k.id_posty=t.id_posty)%2 GROUP BY t.id_posty")
+                                .arg(table, unlessAlso);
         RowStream s([&](const db::PackedRow &row) {
             const QString id = text(row, 0);
             const IdentityParts parts = partsOf(id);
@@ -330,6 +350,7 @@ private:
     QSet<QString> m_dossiers;
     std::map<std::pair<int, int>, std::unique_ptr<std::bitset<10000>>> m_numbers;
     std::unique_ptr<controlcode::RowSealer> m_sealer;
+    std::optional<QSet<QString>> m_removed;
 };
 
 }  // namespace

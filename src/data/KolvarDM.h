@@ -133,8 +133,22 @@ public:
     bool CanEditZaznam();
     bool IsCurrentZaznam();
     // Deletes the current record by the policy (marks it deleted under the strict one); what
-    // became of the write (a refusal has been shown).
+    // became of the write (a refusal has been shown). A record removed from the table leaves a
+    // deletion entry in the change log, written with it.
     TPostOutcome DeleteZaznam();
+    // Deletes the reservation of a new record the clerk gave up (the current row). When a later
+    // number of its office and year is already taken, a deletion entry keeps its number
+    // accounted for; otherwise the number is simply free again. What became of the write (a
+    // refusal has been shown).
+    TPostOutcome cancelReservation();
+    // Gives up every change of the journal that is not in the database: the row being edited or
+    // appended, rows the database refused, and the change-log and attachment rows waiting with
+    // them. The journal shows again what is stored.
+    void discardRecordChanges();
+    // Runs a change of the journal that writes at once and tells whether it was written. When it
+    // fails, refused (false) or raising (raised on), nothing of it stays waiting to be written
+    // with the next change.
+    bool changeOrDiscard(const std::function<bool()> &change);
     // Posts QKolvar's current row (as QKolvar.Post() does, with every rule; a rule that
     // refuses raises as there) and tells whether it reached the database. A refusal of the
     // database has been shown (QKolvarUpdateError).
@@ -158,15 +172,21 @@ public:
 
     // Dossiers.
     bool IsUnused(const QString &column, const QString &value, int cPosty);
+    // Moves the records of dossier oldId to newId; with control codes on they are sealed anew,
+    // since the dossier number is part of what a code seals.
     void RenumberSpis(const QString &oldId, const QString &newId);
     // Posts the dossier row edited in QRSpisy and moves the records of dossier oldId to its
     // number as one write: the dossier and its records change together or not at all. False
     // when the database refused the dossier (shown); the row then waits in QRSpisy unwritten.
     // Any other error is raised after the rollback, the row waiting likewise.
     bool postDossier(const QString &oldId);
+    // Deletes the selected dossier of QRSpisy at once. False when the database refused it
+    // (shown); the dossier is then back in the list, nothing of the deletion waiting.
+    bool deleteDossier();
 
     // Deletes the records issued before the day, then the attachment and change-log rows left
-    // without a record, as one write: all three or none.
+    // without a record, as one write: all of it or none. Each record removed keeps one deletion
+    // entry in place of its history.
     void purgeRecords(const QDate &before);
 
     // The clock of the rules ("today", "now"); tests set it.
@@ -204,6 +224,10 @@ private:
     bool locateUserRow();
     void bindEvents();
     void checkAppendOnly();
+    void resealDossierRecords(const QString &idSpisu);
+    // The current record is stored as a reservation ("-" for both sender and addressee as
+    // read from the database): it is being filled in for the first time.
+    bool isReservation() const;
     // The journal row being posted was read from the database (not a new one).
     bool isExistingRecord() const;
     void logChanges();

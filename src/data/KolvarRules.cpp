@@ -1,6 +1,8 @@
 // Rules of registry records and dossiers, run inside the datasets' events.
 #include "data/KolvarDM.h"
 
+#include "data/ChangeLogActions.h"
+#include "data/ControlCode.h"
 #include "platform/FormatSettings.h"
 #include "util/DateUtil.h"
 #include "util/Errors.h"
@@ -164,7 +166,8 @@ void TDMR::QKolvarBeforePost(db::Query &q)
     }
     if (db::Field *f = q.FindField(QStringLiteral("kontrolny_kod")))
         f->setAsString(KontrolnyKod());
-    if (isExistingRecord() && ZaznamyZmena == 0)
+    // A reservation's first real save makes the record: nothing of it was there to add to.
+    if (isExistingRecord() && ZaznamyZmena == 0 && !isReservation())
         checkAppendOnly();
     logChanges();
 }
@@ -210,6 +213,15 @@ void TDMR::QKolvarBeforeDelete(db::Query &q)
     QKolvarPrilohy.First();
     while (!QKolvarPrilohy.IsEmpty())
         QKolvarPrilohy.Delete();
+}
+
+bool TDMR::isReservation() const
+{
+    if (!QKolvar.Active() || QKolvar.IsEmpty() || QKolvar.UpdateStatus() == db::Query::RowUpdateStatus::Inserted)
+        return false;
+    const QString dash = QStringLiteral("-");
+    return QKolvar.FieldByName(QStringLiteral("odosielatel")).OldValue().toString() == dash
+           && QKolvar.FieldByName(QStringLiteral("adresat")).OldValue().toString() == dash;
 }
 
 bool TDMR::isExistingRecord() const
@@ -367,6 +379,9 @@ bool TDMR::CanEditZaznam()
     if (QKolvar.FieldByName(QStringLiteral("odosielatel")).AsString().isEmpty()
         && QKolvar.FieldByName(QStringLiteral("adresat")).AsString().isEmpty())
         return true;
+    // Also when a copy or a reply proposed its sender or addressee.
+    if (isReservation())
+        return true;
     if (ZaznamyZmena >= 2)
         return true;
     if (ZaznamyZmena == 1)
@@ -388,9 +403,59 @@ TPostOutcome TDMR::DeleteZaznam()
         QKolvar.FieldByName(QStringLiteral("stav_posty")).setAsInteger(-1);
         return PostZaznam();
     }
-    const db::WriteOutcome write = writeRecordChange([this] { QKolvar.Delete(); });
+    const bool stored = QKolvar.UpdateStatus() != db::Query::RowUpdateStatus::Inserted;
+    const db::WriteOutcome write = writeRecordChange([this, stored] {
+        if (stored)
+            LogZmena(akcia::Zmazanie, QString());
+        QKolvar.Delete();
+    });
     reportRecordRefusal(write);
     return outcomeOf(write);
+}
+
+TPostOutcome TDMR::cancelReservation()
+{
+    if (QKolvar.IsEditing())
+        QKolvar.Cancel();
+    if (!QKolvar.Active() || QKolvar.IsEmpty())
+        return TPostOutcome();
+    bool followed = false;
+    if (QKolvar.UpdateStatus() != db::Query::RowUpdateStatus::Inserted) {
+        const int number = int(QKolvar.FieldByName(QStringLiteral("c_posty")).AsInteger());
+        followed = QueryInt(QStringLiteral("select count(*) from Kolvar where c_podatelne=%1 and c_posty>%2 and c_posty<=%3")
+                                .arg(QKolvar.FieldByName(QStringLiteral("c_podatelne")).AsInteger())
+                                .arg(number)
+                                .arg(number / 10000 * 10000 + 9999))
+                   > 0;
+    }
+    const db::WriteOutcome write = writeRecordChange([this, followed] {
+        if (followed)
+            LogZmena(akcia::Zmazanie, QStringLiteral("nový záznam zrušený"));
+        QKolvar.Delete();
+    });
+    reportRecordRefusal(write);
+    return outcomeOf(write);
+}
+
+void TDMR::discardRecordChanges()
+{
+    for (db::Query *q : {&QKolvar, &QKolvarZmeny, &QKolvarPrilohy}) {
+        if (q->Active())
+            q->CancelUpdates();
+    }
+}
+
+bool TDMR::changeOrDiscard(const std::function<bool()> &change)
+{
+    try {
+        if (change())
+            return true;
+    } catch (...) {
+        discardRecordChanges();
+        throw;
+    }
+    discardRecordChanges();
+    return false;
 }
 
 TPostOutcome TDMR::RenumberNewRecord()
@@ -482,6 +547,33 @@ void TDMR::RenumberSpis(const QString &oldId, const QString &newId)
     Query.ParamByName(QStringLiteral("nove")).setAsString(newId);
     Query.ParamByName(QStringLiteral("povodne")).setAsString(oldId);
     Query.ExecSQL();
+    resealDossierRecords(newId);
+}
+
+void TDMR::resealDossierRecords(const QString &idSpisu)
+{
+    if (!UseKontrolnyKod)
+        return;
+    db::Query moved(&DBR);
+    moved.setSQLText(QStringLiteral("SELECT * FROM Kolvar WHERE id_spisu=:id_spisu"));
+    moved.ParamByName(QStringLiteral("id_spisu")).setAsString(idSpisu);
+    moved.Open();
+    const db::Field *code = moved.FindField(QStringLiteral("kontrolny_kod"));
+    if (!code)
+        return;
+    std::vector<std::pair<QString, QString>> codes;
+    for (moved.First(); !moved.Eof(); moved.Next()) {
+        std::vector<QVariant> values;
+        std::vector<db::FieldKind> kinds;
+        for (int i = 0; i < code->Index(); ++i) {
+            values.push_back(moved.Fields(i).Value());
+            kinds.push_back(moved.Fields(i).DataType());
+        }
+        codes.emplace_back(moved.FieldByName(QStringLiteral("id_posty")).AsString(), controlcode::of(values, kinds));
+    }
+    moved.Close();
+    for (const auto &[idPosty, sealed] : codes)
+        DBR.execute(QStringLiteral("UPDATE Kolvar SET kontrolny_kod=? WHERE id_posty=?"), {QVariant(sealed), QVariant(idPosty)});
 }
 
 bool TDMR::postDossier(const QString &oldId)
@@ -497,11 +589,34 @@ bool TDMR::postDossier(const QString &oldId)
     return write.written();
 }
 
+bool TDMR::deleteDossier()
+{
+    {
+        const QScopedValueRollback hold(m_dossierWriteHeld, true);
+        QRSpisy.Delete();
+    }
+    const db::WriteOutcome write = db::writeAtomically(DBR, {&QRSpisy});
+    if (write.written())
+        return true;
+    QRSpisyUpdateError(QRSpisy, write.refusal->error, write.refusal->kind);
+    QRSpisy.CancelUpdates();
+    return false;
+}
+
 void TDMR::purgeRecords(const QDate &before)
 {
     db::writeAtomically(DBR, {}, [&] {
         DBR.execute(QStringLiteral("delete from Kolvar where d_vystav<") + SQLDate(before));
         DBR.execute(QStringLiteral("delete from KolvarPrilohy where ID_posty not in (select ID_posty from Kolvar)"));
-        DBR.execute(QStringLiteral("delete from KolvarZmeny where ID_posty not in (select ID_posty from Kolvar)"));
+        // A history left without its record shrinks to one deletion entry, so the numbers of the
+        // removed records stay accounted for.
+        DBR.execute(QStringLiteral("insert into KolvarZmeny (id_posty, d_zapis, kto_zapis, akcia, poznamka) "
+                                   "select distinct z.id_posty, ?, ?, %1, ? from KolvarZmeny z "
+                                   "where z.id_posty not in (select id_posty from Kolvar) and not exists "
+                                   "(select 1 from KolvarZmeny d where d.id_posty=z.id_posty and d.akcia=%1)")
+                        .arg(akcia::Zmazanie),
+                    {QVariant(Now()), QVariant(Uzivatel.Meno), QVariant(QStringLiteral("zmazanie starých záznamov"))});
+        DBR.execute(QStringLiteral("delete from KolvarZmeny where akcia<>%1 and ID_posty not in (select ID_posty from Kolvar)")
+                        .arg(akcia::Zmazanie));
     });
 }
