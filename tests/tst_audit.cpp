@@ -8,9 +8,13 @@
 #include "db/RowStore.h"
 #include "util/DateUtil.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
 #include <ctime>
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#endif
 
 #include <QTest>
 
@@ -227,6 +231,48 @@ private slots:
         if (tamper && exitCode == 1)
             QVERIFY(lines.first().contains(QStringLiteral("A-240002-")));
         QCOMPARE(err.isEmpty(), exitCode != 2);
+    }
+
+    // The audit only reads: a write-protected journal, or one in a write-protected folder (an
+    // auditor's copy), is checked like any other and stays as it was.
+    void commandLineReadsAWriteProtectedJournal_data()
+    {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("fileMode");
+        QTest::newRow("read-only file") << 0755 << 0444;
+        QTest::newRow("read-only folder") << 0555 << 0666;
+    }
+    void commandLineReadsAWriteProtectedJournal()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("file modes are set the Linux way");
+#else
+        QFETCH(int, folderMode);
+        QFETCH(int, fileMode);
+        Journal j(QStringLiteral("SQLite"));
+        j.dm->DBR.Close();
+        const QString file = j.f.folder() + QStringLiteral("Kolvar.sdb");
+        const QByteArray folderName = QFile::encodeName(j.f.dir.path());
+        QVERIFY(chmod(QFile::encodeName(file).constData(), mode_t(fileMode)) == 0);
+        QVERIFY(chmod(folderName.constData(), mode_t(folderMode)) == 0);
+        const auto restore = qScopeGuard([&] { chmod(folderName.constData(), 0700); });
+        const QByteArray before = readFile(file);
+        TDMRSetup setup;
+        setup.programFolder = j.f.folder();
+        setup.iniFileName = QStringLiteral("kolvar.ini");
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        int exitCode = -1;
+        {
+            AccessAsNobody nobody;
+            exitCode = auditcli::run(QStringList{"kolvar", "--audit"}, setup, outStream, errStream);
+        }
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        QCOMPARE(exitCode, 0);
+        QVERIFY(out.endsWith(QStringLiteral("skontrolovaných záznamov 6, nálezov 0.\n")));
+        QCOMPARE(readFile(file), before);
+        QCOMPARE(QDir(j.f.dir.path()).entryList(QDir::Files).size(), 2);  // nothing left beside it
+#endif
     }
 
     void commandLineWithoutDisplayOrDatabase()

@@ -353,7 +353,12 @@ private slots:
         QCOMPARE(w.count(QStringLiteral("select count(*) from Kolvar")), 1);
 
         // The next clicks: a move in the list, then a new record confirmed.
-        QTest::keyClick(w.find<widgets::DBGrid>(QStringLiteral("DBgDennik")), Qt::Key_Down);
+        // Neither key makes a row at the end of the list: a new record comes only from its commands.
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Insert}) {
+            QTest::keyClick(w.find<widgets::DBGrid>(QStringLiteral("DBgDennik")), key);
+            QCOMPARE(w.journal().State(), db::DatasetState::Browse);
+            QCOMPARE(w.journal().RecordCount(), rows);
+        }
         w.queueConfirm();
         w.find<QAction>(QStringLiteral("tbDPosta"))->trigger();
         KOLVAR_VERIFY_SCRIPT(w.f.dialogs);

@@ -61,7 +61,10 @@ int run(const QStringList &arguments, const TDMRSetup &setup, QTextStream &out, 
     ConsoleDialogService console(err);
     widgets::DialogServiceScope scope(&console);
     try {
-        TDMR dm(setup);
+        // The audit only reads: a write-protected journal or an auditor's copy opens as well.
+        TDMRSetup readOnly = setup;
+        readOnly.readOnly = true;
+        TDMR dm(readOnly);
         if (dm.ConnectionFailed)
             return 2;
         options.checkControlCodes = dm.UseKontrolnyKod;

@@ -20,6 +20,7 @@ struct TDMRSetup {
     std::optional<QString> logonName;                   // unset: the operating system's
     std::optional<QString> commonAppDataFolder;         // unset: the system's; empty: not available
     std::optional<platform::FormatSettings> formats;    // unset: the user's locale
+    bool readOnly = false;                              // only reads (the journal audit)
 };
 
 // The current user.
@@ -129,6 +130,16 @@ public:
     QStringList offeredOfficesSQL() const;
 
     // Registry records.
+    // The columns of the journal and of the dossiers that identify a row or that the rules set
+    // (office, numbers, record date, kind, chain, creator, state, control code, and the columns
+    // the strict policy only lets grow): a list never lets them be typed into.
+    static const QStringList &ProtectedRecordColumns();
+    static const QStringList &ProtectedDossierColumns();
+    // Raises a Slovak EDatabaseError when a column of the current record may not be changed in a
+    // list, by the same rules as the detail dialog: not a protected column, the control code
+    // matches, and the edit policy still lets the registration data change (an empty addressee or
+    // subject may always be completed, the attachment count while attachments may change).
+    void checkInPlaceEdit(const QString &column);
     int NextCPosty(qint16 cPodatelne);
     bool CanEditZaznam();
     bool IsCurrentZaznam();
@@ -211,6 +222,7 @@ public:
     void QKolvarZmenyBeforeOpen(db::Query &);
     void QKolvarZmenyAfterOpen(db::Query &);
     void QRSpisyNewRecord(db::Query &);
+    void QRSpisyBeforePost(db::Query &);
     void QRSpisyAfterOpen(db::Query &);
     void QRSpisyApplyUpdates(db::Query &);
     void QRSpisyUpdateError(db::Query &, const EDatabaseError &error, db::UpdateKind);
@@ -224,6 +236,9 @@ private:
     bool locateUserRow();
     void bindEvents();
     void checkAppendOnly();
+    // A stored record keeps its office, number, identity and creator: a post changing one of
+    // them would orphan its history and attachments.
+    void checkIdentityKept();
     void resealDossierRecords(const QString &idSpisu);
     // The current record is stored as a reservation ("-" for both sender and addressee as
     // read from the database): it is being filled in for the first time.

@@ -7,6 +7,7 @@
 #include "controls/xCtrls2.h"
 #include "data/JournalAudit.h"
 #include "data/KolvarDM.h"
+#include "db/Field.h"
 #include "detail/KolvarD.h"
 #include "journal/ExportCommand.h"
 #include "journal/JournalIcons.h"
@@ -19,6 +20,7 @@
 #include "util/CommaText.h"
 #include "util/Errors.h"
 #include "widgets/CharCase.h"
+#include "widgets/DBDateEdit.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DialogService.h"
 
@@ -33,10 +35,26 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-// A masked date edit's text with its blanks as spaces, so a date not typed in full shows as such.
-QString maskedDateText(const QLineEdit *edit)
+// A filter's dates: one typed in part is left out, one that cannot exist (31.02.) is refused
+// with a message naming it, and the panel stays as typed for correcting.
+bool filterDatesUsable(std::initializer_list<widgets::DBDateEdit *> edits)
 {
-    return edit->displayText().replace(QLatin1Char('_'), QLatin1Char(' '));
+    for (widgets::DBDateEdit *edit : edits) {
+        if (edit->isComplete() && !edit->date().isValid()) {
+            widgets::showError(edit->refusal(), QStringLiteral("Filter"));
+            edit->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
+// The columns that identify a row or that rules set are shown, never typed into.
+QList<widgets::DBGridColumn> withProtectedColumns(QList<widgets::DBGridColumn> columns, const QStringList &protectedNames)
+{
+    for (widgets::DBGridColumn &c : columns)
+        c.readOnly = protectedNames.contains(c.fieldName, Qt::CaseInsensitive);
+    return columns;
 }
 
 }  // namespace
@@ -100,14 +118,14 @@ void TKolvar1Form::setUpGrids()
 {
     using widgets::DBGridColumn;
     ui->DBgSpisy->setDataSource(&m_dm.DSRSpisy);
-    ui->DBgSpisy->setColumns(scaledToFont({
+    ui->DBgSpisy->setColumns(withProtectedColumns(scaledToFont({
         {QStringLiteral("#"), QStringLiteral("c_podatelne"), 24, true},
         {QStringLiteral("Útvar"), QStringLiteral("utvar"), 80, true},
         {QStringLiteral("ID Spisu"), QStringLiteral("id_spisu"), 85, true},
         {QStringLiteral("Značka"), QStringLiteral("znacka"), 48, true},
         {QStringLiteral("Založený"), QStringLiteral("d_vystav"), 62, true},
         {QStringLiteral("Popis spisu"), QStringLiteral("popis"), 64, false},
-    }));
+    }), TDMR::ProtectedDossierColumns()));
     ui->DBgSpisy->setAlternateRowColor(QColor(0xFF, 0xFA, 0xCD));
 
     const QList<DBGridColumn> journal = {
@@ -134,11 +152,16 @@ void TKolvar1Form::setUpGrids()
     };
     for (auto [grid, columns] : {std::pair{ui->DBgDennik, journal}, std::pair{ui->DBgNevybavene, unresolved}}) {
         grid->setDataSource(&m_dm.DSKolvar);
-        grid->setColumns(scaledToFont(columns));
+        grid->setColumns(withProtectedColumns(scaledToFont(columns), TDMR::ProtectedRecordColumns()));
+        // What may be typed in place obeys the detail dialog's rules (control code, edit policy).
+        grid->setEditCheck([this](const db::Field &field) { m_dm.checkInPlaceEdit(field.FieldName()); });
         grid->setAlternateRowColor(QColor(0xF0, 0xF0, 0xF0));
         grid->setBooleanCheckBoxes(true);
         // Deleting a record from the grid obeys the same checks as the delete command.
         grid->setDeleteHook([this] { PostaZmaz1Click(); });
+        // A new record is made by the new-record commands (numbered, reserved, completed in its
+        // dialog, logged); a row typed at the end of the list would bypass all of them.
+        grid->setAllowInsert(false);
     }
 
     const std::pair<widgets::DBGrid *, QMenu *> popups[] = {
@@ -462,9 +485,11 @@ void TKolvar1Form::btnSpisyFilterClick()
 
 void TKolvar1Form::btnSpisyFiltrujClick()
 {
+    if (!filterDatesUsable({ui->filterSpisyD_VYSTAV1, ui->filterSpisyD_VYSTAV2}))
+        return;
     DossierFilterFields fields;
-    fields.dateFrom = maskedDateText(ui->filterSpisyD_VYSTAV1);
-    fields.dateTo = maskedDateText(ui->filterSpisyD_VYSTAV2);
+    fields.dateFrom = ui->filterSpisyD_VYSTAV1->editText();
+    fields.dateTo = ui->filterSpisyD_VYSTAV2->editText();
     fields.id = ui->filterSpisyID_SPISU->text();
     fields.unit = ui->filterSpisyUTVAR->text();
     fields.text = ui->filterSpisyPOPIS->text();
@@ -582,8 +607,9 @@ void TKolvar1Form::tbKoniecClick()
 
 void TKolvar1Form::tbPomocClick()
 {
-    // Looked up in the current folder; a missing manual is not reported.
-    platform::shellOpen(QStringLiteral("manual.pdf"));
+    // The manual lies beside the program, wherever the program was started from; a viewer that
+    // cannot be started is not reported.
+    platform::shellOpen(QCoreApplication::applicationDirPath() + QStringLiteral("/manual.pdf"));
 }
 
 // Output, history and settings commands.
@@ -705,8 +731,9 @@ void TKolvar1Form::connectFilterCommands()
     connect(ui->btnDennikFilter, &QPushButton::clicked, this, &TKolvar1Form::btnDennikFilterClick);
     connect(ui->btnDennikFiltruj, &QPushButton::clicked, this, &TKolvar1Form::btnDennikFiltrujClick);
     // A main window has no default button of its own: Enter in a field of the panel applies it.
-    for (QLineEdit *edit : {ui->filterD_POSTY1, ui->filterD_POSTY2, ui->filterC_POSTY, ui->filterOdosielatel,
-                            ui->filterAdresat, ui->filterObsah, ui->filterC_FA, ui->filterHODNOTA,
+    for (QLineEdit *edit : {static_cast<QLineEdit *>(ui->filterD_POSTY1), static_cast<QLineEdit *>(ui->filterD_POSTY2),
+                            ui->filterC_POSTY, ui->filterOdosielatel, ui->filterAdresat, ui->filterObsah, ui->filterC_FA,
+                            ui->filterHODNOTA,
                             ui->filterZNACKA->lineEdit()})
         connect(edit, &QLineEdit::returnPressed, ui->btnDennikFiltruj, &QPushButton::click);
     for (QLineEdit *edit : {ui->filterC_POSTY, ui->filterAdresat})
@@ -749,9 +776,11 @@ void TKolvar1Form::btnDennikFilterClick()
 
 void TKolvar1Form::btnDennikFiltrujClick()
 {
+    if (!filterDatesUsable({ui->filterD_POSTY1, ui->filterD_POSTY2}))
+        return;
     JournalFilterFields fields;
-    fields.dateFrom = maskedDateText(ui->filterD_POSTY1);
-    fields.dateTo = maskedDateText(ui->filterD_POSTY2);
+    fields.dateFrom = ui->filterD_POSTY1->editText();
+    fields.dateTo = ui->filterD_POSTY2->editText();
     fields.id = ui->filterC_POSTY->text();
     fields.sender = ui->filterOdosielatel->text();
     fields.addressee = ui->filterAdresat->text();
@@ -781,8 +810,10 @@ void TKolvar1Form::btnDennikFiltrujClick()
 
 void TKolvar1Form::clearFilterPanel()
 {
-    for (QLineEdit *edit : {ui->filterD_POSTY1, ui->filterD_POSTY2, ui->filterC_POSTY, ui->filterOdosielatel,
-                            ui->filterAdresat, ui->filterObsah, ui->filterC_FA, ui->filterHODNOTA})
+    ui->filterD_POSTY1->clearDate();
+    ui->filterD_POSTY2->clearDate();
+    for (QLineEdit *edit : {ui->filterC_POSTY, ui->filterOdosielatel, ui->filterAdresat, ui->filterObsah, ui->filterC_FA,
+                            ui->filterHODNOTA})
         edit->clear();
     ui->filterZNACKA->setCurrentIndex(-1);
     ui->filterZNACKA->setEditText(QString());

@@ -14,7 +14,7 @@ enum class Align { Left, Center, Right };
 // How a column value becomes the text of its box.
 enum class ValueFormat {
     Text,    // the value's own text
-    Date,    // dd.mm.yy
+    Date,    // the locale's short date, as the grid shows it
     Number,  // fixed point, 2 decimals, decimal comma
 };
 
