@@ -205,11 +205,16 @@ private slots:
     {
         auto f = fixture();
         Workstation w(*f);
+        // Registered as the program does: reserved, then filled in.
         for (int i = 0; i < 2; ++i) {
             w.dm->QKolvar.Append();
+            w.field("odosielatel").setAsString(QStringLiteral("-"));
+            w.field("adresat").setAsString(QStringLiteral("-"));
+            w.field("id_spisu").setAsString(QStringLiteral("A-240001-"));
+            w.dm->QKolvar.Post();
+            w.dm->QKolvar.Edit();
             w.field("odosielatel").setAsString(QStringLiteral("Mesto"));
             w.field("adresat").setAsString(QStringLiteral("Úrad"));
-            w.field("id_spisu").setAsString(QStringLiteral("A-240001-"));
             w.dm->QKolvar.Post();
         }
         w.dm->DBR.execute(QStringLiteral("INSERT INTO RSpisy (c_podatelne, id_spisu, kto_zapis, stav_spisu) "
