@@ -381,8 +381,14 @@ def pictures(d, work):
 
     def question_box():
         journal_page()
-        d.click(toolbar("Zmaž poštu"))
-        question = d.window("Potvrď zmazanie")
+        # Only one's own record of today is asked about; another is refused at once: the next row.
+        for _ in range(40):
+            d.click(toolbar("Zmaž poštu"))
+            question = d.window("Potvrď zmazanie", "Upozornenie")
+            if question.get_name() == "Potvrď zmazanie":
+                break
+            close(question, "OK")
+            d.keys("Down")
         d.shoot("otazka-zmazat.png", question)
         d.click(d.control(question, "push button", "Nie"))
         d.gone(question)

@@ -3,7 +3,11 @@
 #include "DataModuleFixture.h"
 #include "JournalRecords.h"
 
+#include "KolvarGenerator.h"
+
+#include "app/AuditCommand.h"
 #include "data/DossierCommands.h"
+#include "data/JournalAudit.h"
 #include "data/RecordCommands.h"
 
 #include <QTest>
@@ -15,12 +19,23 @@ namespace {
 
 const QDateTime Noon(QDate(2024, 3, 5), QTime(12, 0));
 
-// Office 1 (sign A) of a demo database with dossiers, at a fixed moment, on one engine.
+// Office 1 (sign A) of a demo database with dossiers, at a fixed moment, on one engine; with
+// generated records as the demo journal has them, when asked for (SQLite only).
 struct Journal {
-    explicit Journal(const QString &engine, const QString &ini = QStringLiteral("[Zaznamy]\nZmena=1\nKontrolnyKod=1\n"))
+    explicit Journal(const QString &engine, const QString &ini = QStringLiteral("[Zaznamy]\nZmena=1\nKontrolnyKod=1\n"),
+                     int generated = 0)
     {
         f.setEngine(engine);
         f.createDatabase();
+        if (generated > 0) {
+            KolvarGeneratorOptions options;
+            options.databasePath = f.folder() + QStringLiteral("Kolvar.sdb");
+            options.count = generated;
+            options.today = Noon.date();
+            const QString failed = generateKolvarRecords(options);
+            if (!failed.isEmpty())
+                qFatal("%s", qPrintable(failed));
+        }
         f.writeIni(ini);
         dm = &f.createInOffice(1);
         dm->Now = [this] { return now; };
@@ -56,11 +71,95 @@ struct Journal {
         QVERIFY(dm->QRSpisy.Locate(QStringLiteral("id_spisu"), {id}));
     }
     bool locate(const QString &id) const { return dm->QKolvar.Locate(QStringLiteral("id_posty"), {id}); }
+    // A trigger by which the database refuses every row of that statement ("INSERT", "UPDATE",
+    // "DELETE") on the table, as a constraint or another workstation's rule would.
+    void refuse(const QString &statement, const QString &table) const
+    {
+        auto admin = f.connect();
+        admin->execute(f.onServer() ? QStringLiteral("CREATE TRIGGER zamietni BEFORE %1 ON %2 FOR EACH ROW "
+                                                     "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'zapis zamietnuty'")
+                                          .arg(statement, table)
+                                    : QStringLiteral("CREATE TRIGGER zamietni BEFORE %1 ON %2 "
+                                                     "BEGIN SELECT RAISE(ABORT, 'zapis zamietnuty'); END")
+                                          .arg(statement, table));
+        admin->SQLTransaction().Commit();
+    }
+    void allow() const
+    {
+        auto admin = f.connect();
+        admin->execute(QStringLiteral("DROP TRIGGER zamietni"));
+        admin->SQLTransaction().Commit();
+    }
+    // Every row of a query or a table, one text per row, in the order of the first column.
+    static QStringList rows(db::Query &q)
+    {
+        QStringList out;
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList cells;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                cells << q.Fields(i).AsString();
+            out << cells.join(QLatin1Char('|'));
+        }
+        out.sort();
+        return out;
+    }
+    QStringList stored(const QString &sql) const
+    {
+        auto c = f.connect();
+        db::Query q(c.get());
+        q.setSQLText(sql);
+        q.Open();
+        return rows(q);
+    }
+    // Nothing waits to be written and the lists show what is stored.
+    void verifyNothingLeftBehind() const
+    {
+        for (const db::Query *q : {&dm->QKolvar, &dm->QKolvarZmeny, &dm->QKolvarPrilohy, &dm->QRSpisy}) {
+            QVERIFY2(!q->Active() || !q->IsEditing(), qPrintable(q->Name));
+            QVERIFY2(!q->Active() || q->ChangeCount() == 0, qPrintable(q->Name));
+        }
+        QCOMPARE(rows(dm->QKolvar), stored(QStringLiteral("select * from Kolvar")));
+        QCOMPARE(rows(dm->QRSpisy), stored(GetSQL(dm->QRSpisy)));
+    }
+    // A new incoming record as the clerk registers it, then a dossier made from it; its number.
+    QString registerWithDossier() const
+    {
+        RecordCommands records(*dm);
+        records.appendNew(QStringLiteral("D"));
+        if (!records.reserveNew())
+            return QString();
+        field("odosielatel").setAsString(QStringLiteral("Okresný úrad"));
+        field("adresat").setAsString(QStringLiteral("Podateľňa"));
+        const bool written = dm->PostZaznam().written;
+        records.finishNew(written);
+        DossierCommands dossiers(*dm);
+        if (!written || !dossiers.appendFromRecord())
+            return QString();
+        if (!dm->postDossier(field("id_posty").AsString()) || !dossiers.fileRecordInto(dossiers.selectedDossier()))
+            return QString();
+        return field("id_posty").AsString();
+    }
     QVariant stored(const QString &column, const QString &id) const
     {
         return scalar(*f.connect(), QStringLiteral("select %1 from Kolvar where id_posty='%2'").arg(column, id));
     }
     int count(const QString &sql) const { return scalar(*f.connect(), sql).toInt(); }
+    // What the journal audit finds, one "kind record" text each.
+    QStringList auditFindings() const
+    {
+        QStringList out;
+        for (const audit::Finding &finding : audit::run(dm->DBR, audit::Options{std::nullopt, true, now}).findings)
+            out << audit::kindName(finding.kind) + QStringLiteral(": ") + finding.text();
+        return out;
+    }
+    // The clerk completes the new record in the dialog and confirms it.
+    void confirmNew(RecordCommands &records, const QString &sender, const QString &addressee) const
+    {
+        field("odosielatel").setAsString(sender);
+        field("adresat").setAsString(addressee);
+        QVERIFY(dm->PostZaznam().written);
+        records.finishNew(true);
+    }
 
     DataModuleFixture f;
     TDMR *dm = nullptr;
@@ -225,6 +324,120 @@ private slots:
         QCOMPARE(j.dm->QKolvar.ChangeCount() + j.dm->QKolvarZmeny.ChangeCount(), 0);
     }
 
+    // A command that fails part-way, refused by a rule or by the database or stopped by a value
+    // that cannot be read, says why and leaves nothing behind: the lists show what is stored and
+    // nothing waits to be written by the next command.
+    void failedCommandLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("refused");  // "STATEMENT Table" the database refuses; empty: none
+        QTest::addColumn<QString>("message");  // part of what the clerk is told
+        const QString byDatabase = QStringLiteral("zapis zamietnuty");
+        for (const QString &e : testEngines()) {
+            const QByteArray p = e.toLatin1() + ": ";
+            QTest::newRow(p + "copy, the rate is no number") << e << "copy invoice" << "" << "\"abc\" nie je platné číslo";
+            QTest::newRow(p + "copy, a rule refuses the issue date")
+                << e << "copy" << "" << "Datum vystavenia je väčší ako dátum prijatia pošty !";
+            QTest::newRow(p + "new record, the reservation refused") << e << "new" << "INSERT Kolvar" << byDatabase;
+            QTest::newRow(p + "related, the chain's head refused") << e << "related" << "UPDATE Kolvar" << byDatabase;
+            QTest::newRow(p + "publish refused") << e << "publish" << "UPDATE Kolvar" << byDatabase;
+            QTest::newRow(p + "delete refused") << e << "delete" << "DELETE Kolvar" << byDatabase;
+            QTest::newRow(p + "cancelled new record, its deletion refused") << e << "cancel" << "DELETE Kolvar" << byDatabase;
+            QTest::newRow(p + "put into a dossier refused") << e << "file" << "UPDATE Kolvar" << byDatabase;
+            QTest::newRow(p + "dossier deletion refused") << e << "delete dossier" << "DELETE RSpisy" << byDatabase;
+        }
+    }
+    void failedCommandLeavesNothing()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, command);
+        QFETCH(QString, refused);
+        QFETCH(QString, message);
+        Journal j(engine);
+        j.addDossier(QStringLiteral("A-230005-"), QStringLiteral("2023-11-20"));
+        const QString id = j.addRecord(QStringLiteral("D"));
+        j.addRecord(QStringLiteral("O"));
+        QVERIFY(j.locate(id));
+        RecordCommands records(*j.dm);
+        DossierCommands dossiers(*j.dm);
+        if (command == QLatin1String("copy invoice")) {
+            // An invoice in another currency: the copy asks for the rate, and gets no number.
+            j.dm->QKolvar.Edit();
+            j.field("znacka").setAsString(QStringLiteral("EF10"));
+            j.field("mena").setAsString(QStringLiteral("CZK"));
+            j.field("hodnota").setAsFloat(250);
+            j.f.dialogs.queueInput(QStringLiteral("25"));
+            QVERIFY(j.dm->PostZaznam().written);
+        } else if (command == QLatin1String("copy")) {
+            // Issued after the day it was registered: written so by another program.
+            auto other = j.f.connect();
+            other->execute(QStringLiteral("UPDATE Kolvar SET d_vystav=%1 WHERE id_posty='%2'").arg(j.f.sqlDay(QStringLiteral("2024-03-09")), id));
+            other->SQLTransaction().Commit();
+            j.dm->QKolvar.Close();
+            j.dm->QKolvar.Open();
+            QVERIFY(j.locate(id));
+        } else if (command == QLatin1String("cancel")) {
+            records.appendNew(QStringLiteral("I"));
+            QVERIFY(records.reserveNew());
+        }
+        j.f.dialogs.clear();
+        const QStringList journalBefore = j.stored(QStringLiteral("select * from Kolvar"));
+        const QStringList dossiersBefore = j.stored(QStringLiteral("select * from RSpisy"));
+        const int historyBefore = j.count(QStringLiteral("select count(*) from KolvarZmeny"));
+        if (!refused.isEmpty())
+            j.refuse(refused.section(QLatin1Char(' '), 0, 0), refused.section(QLatin1Char(' '), 1));
+        if (command == QLatin1String("copy invoice"))
+            j.f.dialogs.queueInput(QStringLiteral("abc"));
+        j.f.dialogs.queueMessage(MsgResult::Ok);
+
+        // Run as the window does: an error raised is shown in the error box.
+        bool done = false;
+        widgets::showingErrors([&] {
+            if (command.startsWith(QLatin1String("copy")))
+                done = records.appendCopy() && records.reserveNew();
+            else if (command == QLatin1String("new")) {
+                records.appendNew(QStringLiteral("D"));
+                done = records.reserveNew();
+            } else if (command == QLatin1String("related"))
+                done = records.appendRelated();
+            else if (command == QLatin1String("publish"))
+                done = records.togglePublished();
+            else if (command == QLatin1String("delete"))
+                done = records.deleteRecord().done;
+            else if (command == QLatin1String("cancel")) {
+                records.finishNew(false);
+                done = j.count(QStringLiteral("select count(*) from Kolvar where typ_posty1='I'")) == 0;
+            } else if (command == QLatin1String("file"))
+                done = dossiers.fileRecordInto(QStringLiteral("A-230005-"));
+            else if (command == QLatin1String("delete dossier"))
+                done = dossiers.deleteDossier();
+        });
+        QVERIFY(!done);
+        KOLVAR_VERIFY_SCRIPT(j.f.dialogs);
+        const QString told = j.f.dialogs.calls().last().text;
+        QVERIFY2(told.contains(message), qPrintable(told));
+        QCOMPARE(j.f.dialogs.calls(widgets::ScriptedDialogService::CallKind::Message).size(), 1);
+        j.verifyNothingLeftBehind();
+        QCOMPARE(j.stored(QStringLiteral("select * from Kolvar")), journalBefore);
+        QCOMPARE(j.stored(QStringLiteral("select * from RSpisy")), dossiersBefore);
+        QCOMPARE(j.count(QStringLiteral("select count(*) from KolvarZmeny")), historyBefore);
+
+        // The next command writes what it was asked to, and nothing else.
+        if (!refused.isEmpty())
+            j.allow();
+        const QString next = j.registerWithDossier();
+        QVERIFY(!next.isEmpty());
+        QStringList journalAfter = j.stored(QStringLiteral("select * from Kolvar"));
+        QCOMPARE(journalAfter.size(), journalBefore.size() + 1);
+        for (const QString &row : journalBefore)
+            QVERIFY2(journalAfter.removeOne(row), qPrintable(row));
+        QVERIFY(journalAfter.first().contains(next));
+        QCOMPARE(j.stored(QStringLiteral("select * from RSpisy where id_spisu<>'%1'").arg(next)), dossiersBefore);
+        QCOMPARE(j.count(QStringLiteral("select count(*) from KolvarZmeny where id_posty<>'%1'").arg(next)), historyBefore);
+        j.verifyNothingLeftBehind();
+    }
+
     void newRecordsFromTheCurrentOne_data()
     {
         QTest::addColumn<QString>("engine");
@@ -268,6 +481,241 @@ private slots:
         // Only a copy takes the description along.
         QCOMPARE(j.stored(QStringLiteral("poznamka"), id).toString(), command == QLatin1String("copy") ? QStringLiteral("urgentné") : QString());
         QVERIFY(j.f.dialogs.calls().isEmpty());
+    }
+
+    // A reply goes back to whoever wrote, about the same matter: the clerk finds both proposed
+    // and may change them, and its first save is its creation.
+    void replyProposesAddresseeAndSubject_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("policy");
+        QTest::addColumn<QString>("sender");  // of the record replied to
+        QTest::addColumn<QString>("proposed");
+        for (const QString &e : testEngines())
+            QTest::newRow(qPrintable(e + QStringLiteral(": same-day policy"))) << e << 1 << "Mesto Nitra" << "Mesto Nitra";
+        QTest::newRow("strict policy") << "SQLite" << 0 << "Mesto Nitra" << "Mesto Nitra";
+        QTest::newRow("a reservation's sender") << "SQLite" << 1 << "-" << "";
+    }
+    void replyProposesAddresseeAndSubject()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, policy);
+        QFETCH(QString, sender);
+        QFETCH(QString, proposed);
+        Journal j(engine, QStringLiteral("[Zaznamy]\nZmena=%1\nKontrolnyKod=1\n").arg(policy));
+        const QString original = j.addRecord(QStringLiteral("D"));
+        j.dm->QKolvar.Edit();
+        j.field("odosielatel").setAsString(sender);
+        j.field("c_vystav").setAsString(QStringLiteral("MN-118/2024"));
+        QVERIFY(j.dm->PostZaznam().written);
+        RecordCommands records(*j.dm);
+        QVERIFY(records.appendReply());
+        QVERIFY(records.reserveNew());
+        const QString reply = j.field("id_posty").AsString();
+        QVERIFY(reply != original);
+        // Stored as a plain reservation; the dialog gets the proposals.
+        QCOMPARE(j.stored(QStringLiteral("adresat"), reply).toString(), QStringLiteral("-"));
+        QCOMPARE(j.field("adresat").AsString(), proposed);
+        QCOMPARE(j.field("vec").AsString(), QStringLiteral("Žiadosť o stanovisko"));
+        QCOMPARE(j.field("odosielatel").AsString(), QString());
+        // The reply's own reference is its own: the sender's number is not carried over.
+        QCOMPARE(j.field("c_vystav").AsString(), QString());
+        // Both may be changed, whatever the edit policy: the record is being made.
+        QVERIFY(j.dm->CanEditZaznam());
+        j.field("odosielatel").setAsString(QStringLiteral("Sekretariát primátora"));
+        j.field("adresat").setAsString(QStringLiteral("Mesto Nitra, odbor dopravy"));
+        j.field("vec").setAsString(QStringLiteral("Stanovisko k žiadosti"));
+        QVERIFY(j.dm->PostZaznam().written);
+        records.finishNew(true);
+        QCOMPARE(j.stored(QStringLiteral("adresat"), reply).toString(), QStringLiteral("Mesto Nitra, odbor dopravy"));
+        QCOMPARE(j.stored(QStringLiteral("vec"), reply).toString(), QStringLiteral("Stanovisko k žiadosti"));
+        QCOMPARE(j.count(QStringLiteral("select count(*) from KolvarZmeny where id_posty='%1' and akcia=0").arg(reply)), 1);
+        QCOMPARE(j.count(QStringLiteral("select count(*) from KolvarZmeny where id_posty='%1'").arg(reply)), 1);
+        QVERIFY(j.f.dialogs.calls().isEmpty());
+    }
+
+    // A copy is stored first as a reservation too, so its first save is its creation, and under
+    // the strict policy the clerk may still change what it copied.
+    void copyIsCreatedByItsFirstSave_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("policy");
+        for (const QString &e : testEngines())
+            QTest::newRow(qPrintable(e + QStringLiteral(": same-day policy"))) << e << 1;
+        QTest::newRow("strict policy") << "SQLite" << 0;
+    }
+    void copyIsCreatedByItsFirstSave()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, policy);
+        Journal j(engine, QStringLiteral("[Zaznamy]\nZmena=%1\nKontrolnyKod=1\n").arg(policy));
+        const QString original = j.addRecord(QStringLiteral("D"));
+        RecordCommands records(*j.dm);
+        QVERIFY(records.appendCopy());
+        QVERIFY(records.reserveNew());
+        const QString copy = j.field("id_posty").AsString();
+        QCOMPARE(j.stored(QStringLiteral("odosielatel"), copy).toString(), QStringLiteral("-"));
+        QCOMPARE(j.stored(QStringLiteral("vec"), copy).toString(), QStringLiteral("Žiadosť o stanovisko"));
+        QCOMPARE(j.field("odosielatel").AsString(), QStringLiteral("Mesto Nitra"));
+        QCOMPARE(j.field("adresat").AsString(), QStringLiteral("Podateľňa"));
+        QVERIFY(j.dm->CanEditZaznam());
+        j.field("vec").setAsString(QStringLiteral("Iná žiadosť"));
+        QVERIFY(j.dm->PostZaznam().written);
+        records.finishNew(true);
+        QCOMPARE(j.stored(QStringLiteral("odosielatel"), copy).toString(), QStringLiteral("Mesto Nitra"));
+        QCOMPARE(j.stored(QStringLiteral("vec"), copy).toString(), QStringLiteral("Iná žiadosť"));
+        QCOMPARE(j.count(QStringLiteral("select count(*) from KolvarZmeny where id_posty='%1' and akcia=0").arg(copy)), 1);
+        QCOMPARE(j.count(QStringLiteral("select count(*) from KolvarZmeny where id_posty='%1' and akcia=1").arg(copy)), 0);
+        QVERIFY(copy != original);
+    }
+
+    // Every record and dossier command, run once as the clerk runs it on a fresh demo journal,
+    // writes only what the journal audit accepts: after each one the audit finds nothing, and at
+    // the end the nightly command-line audit exits 0.
+    void everyCommandKeepsTheJournalIntact_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("generated");
+        for (const QString &e : testEngines())
+            QTest::newRow(qPrintable(e)) << e << 0;
+        QTest::newRow("SQLite: generated demo journal") << "SQLite" << 400;
+    }
+    void everyCommandKeepsTheJournalIntact()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, generated);
+        Journal j(engine, QStringLiteral("[Zaznamy]\nZmena=1\nKontrolnyKod=1\n"), generated);
+        // Five years back, around the purge's cut-off: the second was issued before it, though
+        // registered between the other two.
+        const std::pair<QDate, QDate> old[] = {{QDate(2019, 3, 5), QDate(2019, 3, 5)},
+                                               {QDate(2019, 3, 6), QDate(2019, 3, 1)},
+                                               {QDate(2019, 3, 7), QDate(2019, 3, 7)}};
+        QStringList oldRecords;
+        for (const auto &[registered, issued] : old) {
+            oldRecords << j.addRecord(QStringLiteral("D"), int(registered.daysTo(Noon.date())));
+            j.dm->QKolvar.Edit();
+            j.field("d_vystav").setAsDateTime(QDateTime(issued, QTime(0, 0)));
+            QVERIFY(j.dm->PostZaznam().written);
+        }
+        const QString first = j.addRecord(QStringLiteral("D"));
+        const QString incoming = j.addRecord(QStringLiteral("D"));
+        const QString outgoing = j.addRecord(QStringLiteral("O"));
+        const QString filed = j.addRecord(QStringLiteral("I"));
+        j.addDossier(QStringLiteral("A-230005-"), QStringLiteral("2023-11-20"));
+        QVERIFY(j.locate(filed));
+        QVERIFY(DossierCommands(*j.dm).fileRecordInto(QStringLiteral("A-230005-")));
+        QCOMPARE(j.auditFindings(), QStringList());
+
+        RecordCommands records(*j.dm);
+        DossierCommands dossiers(*j.dm);
+        // New incoming, outgoing and internal records.
+        for (const char *kind : {"D", "O", "I"}) {
+            records.appendNew(QString::fromLatin1(kind));
+            QVERIFY(records.reserveNew());
+            j.confirmNew(records, QStringLiteral("Mesto Nitra"), QStringLiteral("Podateľňa"));
+        }
+        QCOMPARE(j.auditFindings(), QStringList());
+
+        // A new record given up in its dialog: once as the last number, once after another
+        // workstation took the next one.
+        records.appendNew(QStringLiteral("D"));
+        QVERIFY(records.reserveNew());
+        j.dm->QKolvar.Cancel();
+        records.finishNew(false);
+        QCOMPARE(j.auditFindings(), QStringList());
+        records.appendNew(QStringLiteral("D"));
+        QVERIFY(records.reserveNew());
+        {
+            TDMRSetup setup;
+            setup.programFolder = j.f.folder();
+            setup.iniFileName = QStringLiteral("kolvar.ini");
+            setup.logonName = QStringLiteral("kovacova");
+            setup.commonAppDataFolder = QString();
+            setup.formats = platform::FormatSettings::slovak();
+            TDMR other(setup);
+            other.Now = [] { return Noon; };
+            other.QRPodatelne.Open();
+            other.SetPodatelna(1);
+            other.QKolvar.Open();
+            testing::registerRecord(other);
+        }
+        j.dm->QKolvar.Cancel();
+        records.finishNew(false);
+        QCOMPARE(j.auditFindings(), QStringList());
+
+        // A copy, a related record and a reply of a record of today.
+        QVERIFY(j.locate(incoming));
+        QVERIFY(records.appendCopy());
+        QVERIFY(records.reserveNew());
+        j.confirmNew(records, QStringLiteral("Mesto Nitra"), QStringLiteral("Ekonomický odbor"));
+        QVERIFY(j.locate(incoming));
+        QVERIFY(records.appendRelated());
+        QVERIFY(records.reserveNew());
+        j.confirmNew(records, QStringLiteral("Mesto Nitra"), QStringLiteral("Podateľňa"));
+        QVERIFY(j.locate(incoming));
+        QVERIFY(records.appendReply());
+        QVERIFY(records.reserveNew());
+        j.confirmNew(records, QStringLiteral("Podateľňa"), j.field("adresat").AsString());
+        QCOMPARE(j.auditFindings(), QStringList());
+
+        // Edit: a note and an assignment.
+        QVERIFY(j.locate(incoming));
+        QVERIFY(records.openForEdit().done);
+        j.field("poznamka").setAsString(QStringLiteral("urgentné"));
+        j.field("komu_pridel").setAsString(QStringLiteral("Ekonomický odbor"));
+        QVERIFY(j.dm->PostZaznam().written);
+        QCOMPARE(j.auditFindings(), QStringList());
+
+        // Delete a record that has later ones after it.
+        QVERIFY(j.locate(first));
+        QVERIFY(records.deleteRecord().done);
+        QCOMPARE(j.auditFindings(), QStringList());
+
+        // Publish.
+        QVERIFY(j.locate(incoming));
+        QVERIFY(records.togglePublished());
+        QCOMPARE(j.auditFindings(), QStringList());
+
+        // A new dossier made from a record, the record filed into it.
+        QVERIFY(j.locate(incoming));
+        QVERIFY(dossiers.appendFromRecord());
+        j.dossierField("popis").setAsString(QStringLiteral("Žiadosť o stanovisko"));
+        QVERIFY(j.dm->postDossier(incoming));
+        QVERIFY(dossiers.fileRecordInto(dossiers.selectedDossier()));
+        QCOMPARE(j.auditFindings(), QStringList());
+
+        // Put into last year's dossier and taken out again.
+        QVERIFY(j.dm->QRSpisy.Locate(QStringLiteral("id_spisu"), {QStringLiteral("A-230005-")}));
+        QVERIFY(j.locate(outgoing));
+        QVERIFY(dossiers.fileRecordInto(dossiers.selectedDossier()));
+        QCOMPARE(j.auditFindings(), QStringList());
+        QVERIFY(dossiers.fileRecordInto(QVariant()));
+        QCOMPARE(j.auditFindings(), QStringList());
+
+        // Last year's dossier transferred to a number of this year; its records move along.
+        QVERIFY(j.dm->QRSpisy.Locate(QStringLiteral("id_spisu"), {QStringLiteral("A-230005-")}));
+        QVERIFY(dossiers.canTransfer());
+        QVERIFY(dossiers.openForEdit());
+        QVERIFY(dossiers.transfer(filed).done);
+        QVERIFY(j.dm->postDossier(QStringLiteral("A-230005-")));
+        QCOMPARE(j.stored(QStringLiteral("id_spisu"), filed).toString(), filed);
+        QCOMPARE(j.auditFindings(), QStringList());
+
+        // The purge of what was issued more than five years ago: the second old record goes
+        // from between the other two.
+        j.dm->purgeRecords(QDate(2019, 3, 5), false);
+        QCOMPARE(j.count(QStringLiteral("select count(*) from Kolvar where id_posty in ('%1')").arg(oldRecords.join(QStringLiteral("','")))), 2);
+        QVERIFY(j.stored(QStringLiteral("id_posty"), oldRecords[1]).isNull());
+        QCOMPARE(j.auditFindings(), QStringList());
+
+        // What the nightly job runs.
+        TDMRSetup setup;
+        setup.programFolder = j.f.folder();
+        setup.iniFileName = QStringLiteral("kolvar.ini");
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        QCOMPARE(auditcli::run({QStringLiteral("kolvar"), QStringLiteral("--audit")}, setup, outStream, errStream), 0);
+        QVERIFY2(out.contains(QStringLiteral("nálezov 0")), qPrintable(out));
     }
 
     void nothingToWorkOnInAnEmptyJournal()
@@ -358,6 +806,8 @@ private slots:
         const QString id = j.addRecord(QStringLiteral("D"), daysAgo, creator);
         RecordCommands records(*j.dm);
         QCOMPARE(records.deleteQuestion(), QStringLiteral("Naozaj zmazať záznam %1 ?").arg(id));
+        // Known before the clerk is asked.
+        QCOMPARE(records.deleteRefusal().text, refusal);
         const CommandOutcome outcome = records.deleteRecord();
         QCOMPARE(outcome.done, refusal.isEmpty());
         QCOMPARE(outcome.notice.text, refusal);
@@ -367,6 +817,10 @@ private slots:
         }
         const int rows = j.count(QStringLiteral("select count(*) from Kolvar where id_posty='%1'").arg(id));
         QCOMPARE(rows, after == QLatin1String("gone") ? 0 : 1);
+        // A record taken out of the table leaves its history, ended by a deletion entry.
+        QCOMPARE(j.count(QStringLiteral("select count(*) from KolvarZmeny where id_posty='%1' and akcia=8").arg(id)),
+                 after == QLatin1String("gone") ? 1 : 0);
+        QCOMPARE(j.count(QStringLiteral("select count(*) from KolvarZmeny where id_posty='%1' and akcia=0").arg(id)), 1);
         if (rows)
             QCOMPARE(j.stored(QStringLiteral("stav_posty"), id).toInt(), after == QLatin1String("marked") ? -1 : 0);
         QVERIFY(j.f.dialogs.calls().isEmpty());

@@ -389,7 +389,7 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::newRow("no rows") << "select akcia from RAkcie where akcia=99" << 0;
         QTest::newRow("null maximum") << "select max(c_posty) from Kolvar" << 0;
-        QTest::newRow("a number") << "select max(akcia) from RAkcie" << 4;
+        QTest::newRow("a number") << "select max(akcia) from RAkcie" << 8;
     }
     void queryInt()
     {
@@ -567,7 +567,7 @@ private slots:
             q->Open();
             QVERIFY2(q->Active(), qPrintable(q->Name));
         }
-        QCOMPARE(dm.QRAkcie.RecordCount(), 4);
+        QCOMPARE(dm.QRAkcie.RecordCount(), 5);
         QCOMPARE(dm.QRPodatelne.RecordCount(), 2);
         QVERIFY(dm.QKolvarZmeny.FindField(QStringLiteral("nazov")));
         // The journal's columns come in the order the rules rely on.

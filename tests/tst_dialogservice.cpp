@@ -163,6 +163,8 @@ void TestDialogService::messagesTakeTheirBoxes_data()
                                            << MsgButtons::YesNo << true;
     QTest::newRow("warning question") << "warning question" << "" << MsgResult::Yes << "Kolvar" << MsgIcon::Warning
                                       << MsgButtons::YesNo << true;
+    QTest::newRow("question whose default is No") << "confirm, No by default" << "Potvrď zmazanie" << MsgResult::Yes
+                                                  << "Potvrď zmazanie" << MsgIcon::Question << MsgButtons::YesNo << true;
     QTest::newRow("notice") << "notice" << "Nový záznam" << MsgResult::Ok << "Nový záznam" << MsgIcon::Error << MsgButtons::Ok
                             << false;
 }
@@ -196,6 +198,8 @@ void TestDialogService::messagesTakeTheirBoxes()
         answered = confirm(text, caption);
     else if (kind == QLatin1String("warning question"))
         answered = confirm(text, caption, MsgIcon::Warning);
+    else if (kind == QLatin1String("confirm, No by default"))
+        answered = confirm(text, caption, MsgIcon::Question, MsgResult::No);
     else
         show(Notice{text, caption, MsgIcon::Error});
     KOLVAR_VERIFY_SCRIPT(dialogs);
@@ -205,6 +209,8 @@ void TestDialogService::messagesTakeTheirBoxes()
     QCOMPARE(call.title, shownTitle);
     QCOMPARE(call.icon, icon);
     QCOMPARE(call.buttons, buttons);
+    // The answer Enter gives: the first button's, unless the question says otherwise.
+    QCOMPARE(call.defaultButton, kind.endsWith(QLatin1String("No by default")) ? MsgResult::No : firstButton(buttons));
 
     // An empty notice says nothing.
     dialogs.clear();
@@ -616,6 +622,13 @@ void TestDialogService::qtMessageBoxButtonsAndResults_data()
                                     << int(QMessageBox::Question) << MsgResult::No;
     QTest::newRow("YesNoCancel Esc") << MsgButtons::YesNoCancel << MsgIcon::Question << "Esc" << yesNoCancel << "Áno"
                                      << int(QMessageBox::Question) << MsgResult::Cancel;
+    QTest::newRow("YesNo Enter") << MsgButtons::YesNo << MsgIcon::Question << "Enter" << yesNo << "Áno"
+                                 << int(QMessageBox::Question) << MsgResult::Yes;
+    // A question whose Yes cannot be undone: Enter answers No.
+    QTest::newRow("YesNo, No by default, Enter") << MsgButtons::YesNo << MsgIcon::Question << "Enter" << yesNo << "Nie"
+                                                 << int(QMessageBox::Question) << MsgResult::No;
+    QTest::newRow("YesNo, No by default, yes") << MsgButtons::YesNo << MsgIcon::Question << "Áno" << yesNo << "Nie"
+                                               << int(QMessageBox::Question) << MsgResult::Yes;
 }
 
 void TestDialogService::qtMessageBoxButtonsAndResults()
@@ -646,8 +659,8 @@ void TestDialogService::qtMessageBoxButtonsAndResults()
         seenIcon = box->icon();
         seenLabels = sortedButtonTexts(box);
         seenDefault = box->defaultButton() ? box->defaultButton()->text() : QString();
-        if (press == QLatin1String("Esc")) {
-            QTest::keyClick(box, Qt::Key_Escape);
+        if (press == QLatin1String("Esc") || press == QLatin1String("Enter")) {
+            QTest::keyClick(box, press == QLatin1String("Esc") ? Qt::Key_Escape : Qt::Key_Return);
             return;
         }
         for (QAbstractButton *button : box->buttons()) {
@@ -660,7 +673,10 @@ void TestDialogService::qtMessageBoxButtonsAndResults()
     });
 
     QtDialogService service;
-    const MsgResult result = service.messageBox(QStringLiteral("Záznam"), text, icon, buttons);
+    // The rows whose default label is not the first button's ask for it.
+    const bool otherDefault = defaultLabel == QLatin1String("Nie");
+    const MsgResult result = otherDefault ? service.ask(QStringLiteral("Záznam"), text, icon, buttons, MsgResult::No)
+                                          : service.messageBox(QStringLiteral("Záznam"), text, icon, buttons);
     QCOMPARE(seenTitle, QStringLiteral("Záznam"));
     QCOMPARE(seenText, text);
     QCOMPARE(seenFormat, Qt::PlainText);

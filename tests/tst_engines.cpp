@@ -3,6 +3,7 @@
 #include "DataModuleFixture.h"
 
 #include "data/JournalAudit.h"
+#include "data/RecordCommands.h"
 #include "util/Errors.h"
 
 #include <QTest>
@@ -131,18 +132,19 @@ private slots:
         q.Post();
         const QString original = w.field("id_posty").AsString();
 
-        // The copy command: every field from the sixth on, as text, into a new row.
+        // The copy command (every field from the sixth on, as text, into a new row), reserved,
+        // then confirmed in its dialog unchanged.
         QStringList texts;
         QVariantList values;
         for (int i = 5; i < q.FieldCount(); ++i) {
             texts << q.Fields(i).AsString();
             values << q.Fields(i).Value();
         }
-        q.Last();
-        q.Append();
-        for (int i = 5; i < q.FieldCount(); ++i)
-            q.Fields(i).setAsString(texts[i - 5]);
-        q.Post();
+        RecordCommands records(*w.dm);
+        QVERIFY(records.appendCopy());
+        QVERIFY(records.reserveNew());
+        QVERIFY(w.dm->PostZaznam().written);
+        records.finishNew(true);
         const QString copy = w.field("id_posty").AsString();
         QVERIFY(copy != original);
 
@@ -203,11 +205,16 @@ private slots:
     {
         auto f = fixture();
         Workstation w(*f);
+        // Registered as the program does: reserved, then filled in.
         for (int i = 0; i < 2; ++i) {
             w.dm->QKolvar.Append();
+            w.field("odosielatel").setAsString(QStringLiteral("-"));
+            w.field("adresat").setAsString(QStringLiteral("-"));
+            w.field("id_spisu").setAsString(QStringLiteral("A-240001-"));
+            w.dm->QKolvar.Post();
+            w.dm->QKolvar.Edit();
             w.field("odosielatel").setAsString(QStringLiteral("Mesto"));
             w.field("adresat").setAsString(QStringLiteral("Úrad"));
-            w.field("id_spisu").setAsString(QStringLiteral("A-240001-"));
             w.dm->QKolvar.Post();
         }
         w.dm->DBR.execute(QStringLiteral("INSERT INTO RSpisy (c_podatelne, id_spisu, kto_zapis, stav_spisu) "
@@ -633,17 +640,17 @@ private slots:
         TDMR &dm = *first.dm;
         // Nothing of the refused record was written.
         QCOMPARE(count(dm, QStringLiteral("select count(*) from Kolvar")), 1);
-        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny")), 2);  // created, assigned
+        // Stored at once with its sender (no reservation): only the assignment is logged.
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny")), 1);
         QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarPrilohy")), 1);
         QCOMPARE(count(dm, QStringLiteral("select count(*) from Kolvar where kto_zapis='kovacova'")), 0);
 
-        // Given a fresh number, it goes in whole: its row, its two log rows and its attachment.
+        // Given a fresh number, it goes in whole: its row, its log row and its attachment.
         second.dm->RenumberNewRecord();
         QCOMPARE(second.field("id_posty").AsString(), QStringLiteral("A-240002-"));
         QCOMPARE(count(dm, QStringLiteral("select count(*) from Kolvar")), 2);
         QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny where id_posty='A-240002-' and akcia=2")), 1);
-        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny where id_posty='A-240002-' and akcia=0")), 1);
-        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny")), 4);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny")), 2);
         QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarPrilohy where id_posty='A-240002-' and nazov='kovacova.pdf'")), 1);
         QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarPrilohy")), 2);
         QCOMPARE(second.dm->QKolvar.ChangeCount() + second.dm->QKolvarZmeny.ChangeCount() + second.dm->QKolvarPrilohy.ChangeCount(), 0);

@@ -324,6 +324,89 @@ private slots:
         QCOMPARE(w.value(copy, "odosielatel"), QString());
     }
 
+    // A copy that fails part-way says why and leaves no half-made row in the list: the next
+    // click writes only what it was asked to.
+    void failedCopyLeavesNothingForTheNextClick()
+    {
+        MainWindowFixture w(setup());
+        const QString source = w.addRecord({QStringLiteral("D")});
+        w.chooseOffice(0);
+        QVERIFY(w.locate(source));
+        // An invoice in another currency: the copy asks for the rate and gets no number.
+        w.journal().Edit();
+        w.field("znacka").setAsString(QStringLiteral("EF10"));
+        w.field("mena").setAsString(QStringLiteral("CZK"));
+        w.f.dialogs.queueInput(QStringLiteral("25"));
+        w.field("hodnota").setAsFloat(250);
+        QVERIFY(w.dm->PostZaznam().written);
+        const int rows = w.journal().RecordCount();
+        w.f.dialogs.clear();
+        w.f.dialogs.queueInput(QStringLiteral("abc"));
+        w.f.dialogs.queueMessage(MsgResult::Ok);
+        w.find<QAction>(QStringLiteral("mnuKopia1"))->trigger();
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
+        QCOMPARE(w.f.dialogs.texts(), QStringList{QStringLiteral("\"abc\" nie je platné číslo")});
+        QVERIFY(w.f.dialogs.calls(widgets::ScriptedDialogService::CallKind::Modal).isEmpty());
+        QCOMPARE(w.journal().State(), db::DatasetState::Browse);
+        QCOMPARE(w.journal().RecordCount(), rows);
+        QCOMPARE(w.journal().ChangeCount(), 0);
+        QCOMPARE(w.count(QStringLiteral("select count(*) from Kolvar")), 1);
+
+        // The next clicks: a move in the list, then a new record confirmed.
+        // Neither key makes a row at the end of the list: a new record comes only from its commands.
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Insert}) {
+            QTest::keyClick(w.find<widgets::DBGrid>(QStringLiteral("DBgDennik")), key);
+            QCOMPARE(w.journal().State(), db::DatasetState::Browse);
+            QCOMPARE(w.journal().RecordCount(), rows);
+        }
+        w.queueConfirm();
+        w.find<QAction>(QStringLiteral("tbDPosta"))->trigger();
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
+        QCOMPARE(w.count(QStringLiteral("select count(*) from Kolvar")), 2);
+        const QString next = QStringLiteral("A-240002-");
+        QCOMPARE(w.value(next, "odosielatel"), QStringLiteral("Mestská polícia"));
+        QCOMPARE(w.value(next, "znacka"), QString());
+        QCOMPARE(w.count(QStringLiteral("select count(*) from KolvarZmeny where id_posty='%1' and akcia=0").arg(next)), 1);
+    }
+
+    // A reply's proposed addressee and subject are shown in the dialog and may be changed there,
+    // under the strict policy too.
+    void replyProposalsAreEditable()
+    {
+        MainWindowFixture w(setup(QStringLiteral("novak"), {}, QStringLiteral("[Zaznamy]\nZmena=0\nKontrolnyKod=1\n[Prilohy]\nAdresar=Databaza\n")));
+        const QString original = w.addRecord({QStringLiteral("D")});
+        w.chooseOffice(0);
+        QVERIFY(w.locate(original));
+        QString shownAddressee, shownSubject;
+        bool addresseeEnabled = false, subjectEnabled = false;
+        w.f.dialogs.queueModal([&](QDialog *dialog) {
+            auto *addressee = dialog->findChild<QComboBox *>(QStringLiteral("DBcbADRESAT"));
+            auto *subject = dialog->findChild<QLineEdit *>(QStringLiteral("DBeVEC"));
+            shownAddressee = addressee->currentText();
+            shownSubject = subject->text();
+            addresseeEnabled = addressee->isEnabled() && addressee->isEditable();
+            subjectEnabled = subject->isEnabled() && !subject->isReadOnly();
+            subject->setFocus();
+            subject->selectAll();
+            // Typed keys carry Latin-1 text only.
+            QTest::keyClicks(subject, QStringLiteral("Odpoved na poziadavku"));
+            dialog->findChild<QComboBox *>(QStringLiteral("DBcbODOSIELATEL"))->setFocus();
+            w.field("odosielatel").setAsString(QStringLiteral("Ekonomický odbor"));
+            dialog->findChild<QPushButton *>(QStringLiteral("BtnZapis"))->click();
+            return int(QDialog::Accepted);
+        });
+        w.find<QAction>(QStringLiteral("mnuOdpoved1"))->trigger();
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
+        QCOMPARE(shownAddressee, QStringLiteral("Ján Kováč"));
+        QCOMPARE(shownSubject, QStringLiteral("Žiadosť"));
+        QVERIFY(addresseeEnabled);
+        QVERIFY(subjectEnabled);
+        const QString reply = QStringLiteral("A-240002-");
+        QCOMPARE(w.value(reply, "adresat"), QStringLiteral("Ján Kováč"));
+        QCOMPARE(w.value(reply, "vec"), QStringLiteral("Odpoved na poziadavku"));
+        QCOMPARE(w.count(QStringLiteral("select count(*) from KolvarZmeny where id_posty='%1' and akcia=0").arg(reply)), 1);
+    }
+
     void relatedRecordsShareTheChainHead()
     {
         MainWindowFixture w(setup());
@@ -433,19 +516,23 @@ private slots:
         const QString id = w.addRecord({QStringLiteral("D"), daysAgo, creator});
         w.showAll();
         QVERIFY(w.locate(id));
-        w.f.dialogs.queueMessage(answer);
-        if (!refusal.isEmpty())
-            w.f.dialogs.queueMessage(MsgResult::Ok);
+        // A record that may not be deleted is refused before anything is asked.
+        w.f.dialogs.queueMessage(refusal.isEmpty() ? answer : MsgResult::Ok);
         w.find<QAction>(QStringLiteral("tbZmaz"))->trigger();
         KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
         const QList<Call> calls = w.f.dialogs.calls();
-        QCOMPARE(calls.first().title, QStringLiteral("Potvrď zmazanie"));
-        QCOMPARE(calls.first().text, QStringLiteral("Naozaj zmazať záznam %1 ?").arg(id));
-        QCOMPARE(calls.first().icon, MsgIcon::Question);
-        if (!refusal.isEmpty()) {
-            QCOMPARE(calls.last().title, QStringLiteral("Upozornenie"));
-            QCOMPARE(calls.last().text, refusal);
-            QCOMPARE(calls.last().icon, MsgIcon::Error);
+        QCOMPARE(calls.size(), 1);
+        if (refusal.isEmpty()) {
+            QCOMPARE(calls.first().title, QStringLiteral("Potvrď zmazanie"));
+            QCOMPARE(calls.first().text, QStringLiteral("Naozaj zmazať záznam %1 ?").arg(id));
+            QCOMPARE(calls.first().icon, MsgIcon::Question);
+            QCOMPARE(calls.first().buttons, widgets::MsgButtons::YesNo);
+            // Enter does not delete.
+            QCOMPARE(calls.first().defaultButton, MsgResult::No);
+        } else {
+            QCOMPARE(calls.first().title, QStringLiteral("Upozornenie"));
+            QCOMPARE(calls.first().text, refusal);
+            QCOMPARE(calls.first().icon, MsgIcon::Error);
         }
         const int rows = w.count(QStringLiteral("select count(*) from Kolvar"));
         QCOMPARE(rows, after == QLatin1String("gone") ? 0 : 1);

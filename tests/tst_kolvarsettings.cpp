@@ -170,6 +170,12 @@ private slots:
         QCOMPARE(s.ids("Kolvar"), left);
         QCOMPARE(s.ids("KolvarPrilohy"), left);
         QCOMPARE(s.ids("KolvarZmeny", "akcia=0"), left);
+        // Each record purged keeps one deletion entry in place of its history.
+        QStringList purged = All;
+        for (const QString &id : left)
+            purged.removeOne(id);
+        QCOMPARE(s.ids("KolvarZmeny", "akcia=8 and kto_zapis='novak'"), purged);
+        QCOMPARE(s.ids("KolvarZmeny", "akcia<>0 and akcia<>8"), QStringList{});
     }
 
     // Old records still within their mark's retention or carrying "A" are counted, named and kept

@@ -470,7 +470,10 @@ private slots:
             QCOMPARE(count(QStringLiteral("Kolvar"), id), 0);
             QCOMPARE(count(QStringLiteral("KolvarPrilohy"), id), 0);
         }
-        QCOMPARE(count(QStringLiteral("KolvarZmeny"), id), 1);
+        // The change log stays; a record taken out of the table has it ended by a deletion entry.
+        QCOMPARE(count(QStringLiteral("KolvarZmeny"), id), policy == 0 ? 1 : 2);
+        QCOMPARE(scalar(r.dm->DBR, QStringLiteral("select count(*) from KolvarZmeny where id_posty='%1' and akcia=8").arg(id)).toInt(),
+                 policy == 0 ? 0 : 1);
         QCOMPARE(count(QStringLiteral("KolvarPrilohy"), other), 1);
         QCOMPARE(count(QStringLiteral("Kolvar"), other), 1);
     }

@@ -26,9 +26,15 @@ void DossierCommands::appendDossier(int office, const QString &number)
 {
     db::Query &d = m_dm.QRSpisy;
     d.Append();
-    d.FieldByName(QStringLiteral("c_podatelne")).setAsInteger(office);
-    d.FieldByName(QStringLiteral("id_spisu")).setAsString(number);
-    d.FieldByName(QStringLiteral("utvar")).setAsString(departmentOfRecord());
+    try {
+        d.FieldByName(QStringLiteral("c_podatelne")).setAsInteger(office);
+        d.FieldByName(QStringLiteral("id_spisu")).setAsString(number);
+        d.FieldByName(QStringLiteral("utvar")).setAsString(departmentOfRecord());
+    } catch (...) {
+        // No half-made dossier waits in the list for the next write.
+        d.Cancel();
+        throw;
+    }
 }
 
 CommandOutcome DossierCommands::appendForRecord()
@@ -74,9 +80,11 @@ bool DossierCommands::fileRecordInto(const QVariant &dossier)
     // An empty list has no record to file.
     if (!q.Active() || q.IsEmpty())
         return false;
-    q.Edit();
-    q.FieldByName(QStringLiteral("id_spisu")).setValue(dossier);
-    return m_dm.PostZaznam().written;
+    return m_dm.changeOrDiscard([&] {
+        q.Edit();
+        q.FieldByName(QStringLiteral("id_spisu")).setValue(dossier);
+        return m_dm.PostZaznam().written;
+    });
 }
 
 widgets::Notice DossierCommands::fileFoundRecord(const QString &id, const QString &dossier)
@@ -93,10 +101,9 @@ QString DossierCommands::deleteQuestion() const
     return QStringLiteral("Naozaj zmazať spis ") + selectedDossier() + QStringLiteral(" ?");
 }
 
-void DossierCommands::deleteDossier()
+bool DossierCommands::deleteDossier()
 {
-    if (hasDossier())
-        m_dm.QRSpisy.Delete();
+    return hasDossier() && m_dm.deleteDossier();
 }
 
 bool DossierCommands::canTransfer() const

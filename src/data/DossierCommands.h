@@ -31,7 +31,8 @@ public:
     bool openForEdit();
 
     // Puts the journal's current record into the dossier, or takes it out of its dossier with a
-    // null number, and writes it. False when there is no record or the write was refused (shown).
+    // null number, and writes it. False when there is no record or the write was refused (shown;
+    // the record is then as stored, nothing of the change waiting).
     bool fileRecordInto(const QVariant &dossier);
     // After the journal was searched for the record id: files what was found into the dossier,
     // or says that no such record exists.
@@ -39,8 +40,9 @@ public:
 
     // The question asked before deleting the selected dossier.
     QString deleteQuestion() const;
-    // Deletes the selected dossier once the user confirmed; its records keep its number.
-    void deleteDossier();
+    // Deletes the selected dossier once the user confirmed; its records keep its number. False
+    // when there is none or the database refused (shown; the dossier stays in the list).
+    bool deleteDossier();
 
     // The dossier edited in QRSpisy may move to a new number: open, and made in an earlier year
     // (a dossier without a date counts as made on day zero).

@@ -1,5 +1,6 @@
 #include "data/JournalAudit.h"
 
+#include "data/ChangeLogActions.h"
 #include "data/ControlCode.h"
 #include "data/Retention.h"
 #include "data/UnlistedFiles.h"
@@ -110,13 +111,14 @@ public:
         const int total = m_total = countRecords();
         if (!readJournal(total))
             return finish(true);
-        readPurged();
         reportGaps();
         if (!m_stopped)
             readMissingCreation();
+        // The history of a record the program took out of the journal ends with its deletion entry.
         if (!m_stopped)
             readOrphans(QStringLiteral("KolvarZmeny"), FindingKind::OrphanLog,
-                        QStringLiteral(" AND t.akcia<>%1").arg(retention::PurgedAction));
+                        QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM KolvarZmeny d WHERE d.id_posty=t.id_posty AND d.akcia=%1)")
+                            .arg(akcia::Zmazanie));
         if (!m_stopped)
             readOrphans(QStringLiteral("KolvarPrilohy"), FindingKind::OrphanAttachment);
         if (!m_stopped && !m_options.office)
@@ -274,10 +276,25 @@ private:
                     continue;
                 const int c = yy * 10000 + n;
                 const QString id = QStringLiteral("%1-%2-").arg(m_signOf.value(officeNo, QStringLiteral("?"))).arg(c, 6, 10, QLatin1Char('0'));
-                if (!m_purged.contains(id))
+                if (!removedRecords().contains(id))
                     add(FindingKind::NumberGap, id, officeNo, 2000 + yy, QString::number(c));
             }
         }
+    }
+
+    // The records the program took out of the journal (deleted, purged, given up) keep a deletion
+    // entry: their numbers are no gaps. Read only when there is a gap to explain.
+    const QSet<QString> &removedRecords()
+    {
+        if (!m_removed) {
+            m_removed.emplace();
+            RowStream s([this](const db::PackedRow &row) {
+                m_removed->insert(text(row, 0));
+                return true;
+            });
+            m_c.select(QStringLiteral("SELECT DISTINCT id_posty FROM KolvarZmeny WHERE akcia=%1").arg(akcia::Zmazanie), {}, s);
+        }
+        return *m_removed;
     }
 
     // The searches after the journal's pass give back few rows and may take seconds on a large
@@ -329,16 +346,6 @@ private:
         m_c.select(sql, {}, s);
     }
 
-    // The records the purge of old records deleted: their numbers are not missing.
-    void readPurged()
-    {
-        RowStream s([this](const db::PackedRow &row) {
-            m_purged.insert(text(row, 0));
-            return true;
-        });
-        m_c.select(QStringLiteral("SELECT id_posty FROM KolvarZmeny WHERE akcia=%1").arg(retention::PurgedAction), {}, s);
-    }
-
     void readUnlistedFiles()
     {
         const RowStream::PulseFn pulse = stillWanted();
@@ -360,9 +367,9 @@ private:
     QHash<int, QString> m_signOf;
     QHash<QString, int> m_officeOfSign;
     QSet<QString> m_dossiers;
-    QSet<QString> m_purged;
     std::map<std::pair<int, int>, std::unique_ptr<std::bitset<10000>>> m_numbers;
     std::unique_ptr<controlcode::RowSealer> m_sealer;
+    std::optional<QSet<QString>> m_removed;
 };
 
 }  // namespace

@@ -152,8 +152,22 @@ public:
     bool CanEditZaznam();
     bool IsCurrentZaznam();
     // Deletes the current record by the policy (marks it deleted under the strict one); what
-    // became of the write (a refusal has been shown).
+    // became of the write (a refusal has been shown). A record removed from the table leaves a
+    // deletion entry in the change log, written with it.
     TPostOutcome DeleteZaznam();
+    // Deletes the reservation of a new record the clerk gave up (the current row). When a later
+    // number of its office and year is already taken, a deletion entry keeps its number
+    // accounted for; otherwise the number is simply free again. What became of the write (a
+    // refusal has been shown).
+    TPostOutcome cancelReservation();
+    // Gives up every change of the journal that is not in the database: the row being edited or
+    // appended, rows the database refused, and the change-log and attachment rows waiting with
+    // them. The journal shows again what is stored.
+    void discardRecordChanges();
+    // Runs a change of the journal that writes at once and tells whether it was written. When it
+    // fails, refused (false) or raising (raised on), nothing of it stays waiting to be written
+    // with the next change.
+    bool changeOrDiscard(const std::function<bool()> &change);
     // Posts QKolvar's current row (as QKolvar.Post() does, with every rule; a rule that
     // refuses raises as there) and tells whether it reached the database. A refusal of the
     // database has been shown (QKolvarUpdateError).
@@ -185,13 +199,16 @@ public:
     // when the database refused the dossier (shown); the row then waits in QRSpisy unwritten.
     // Any other error is raised after the rollback, the row waiting likewise.
     bool postDossier(const QString &oldId);
+    // Deletes the selected dossier of QRSpisy at once. False when the database refused it
+    // (shown); the dossier is then back in the list, nothing of the deletion waiting.
+    bool deleteDossier();
 
     // What the purge of the records issued before a day would delete: how many records, how
     // many of them are still within their mark's retention or carry "A", and both together.
     TPurgeCounts purgeCounts(const QDate &before);
     // Deletes the records issued before the day, then the attachment and change-log rows left
     // without a record, as one write: all of it or none. Each deleted record keeps one change-log
-    // row of action retention::PurgedAction. keepRetained spares the records within their
+    // row of action akcia::Zmazanie. keepRetained spares the records within their
     // retention and those with "A" (purgeCounts).
     void purgeRecords(const QDate &before, bool keepRetained);
 
@@ -235,6 +252,9 @@ private:
     // them would orphan its history and attachments.
     void checkIdentityKept();
     void resealDossierRecords(const QString &idSpisu);
+    // The current record is stored as a reservation ("-" for both sender and addressee as
+    // read from the database): it is being filled in for the first time.
+    bool isReservation() const;
     // The journal row being posted was read from the database (not a new one).
     bool isExistingRecord() const;
     void logChanges();

@@ -1,6 +1,7 @@
 // The change log of registry records and the control code that seals them.
 #include "data/KolvarDM.h"
 
+#include "data/ChangeLogActions.h"
 #include "data/ControlCode.h"
 
 
@@ -44,34 +45,30 @@ void TDMR::logChanges()
         const db::Field &f = q.FieldByName(QString::fromLatin1(name));
         return !db::sameValue(f.OldValue(), f.Value());
     };
-    const db::Field &sender = q.FieldByName(QStringLiteral("odosielatel"));
-    const db::Field &addressee = q.FieldByName(QStringLiteral("adresat"));
-    const QString dash = QStringLiteral("-");
-    if (!isExistingRecord()) {
-        // A new record stored with its sender or addressee already there (a copy) is created by
-        // this very post; a reservation ("-" for both) only when it is first filled in.
-        const auto filled = [&dash](const db::Field &f) { return !f.IsNull() && f.AsString() != dash; };
-        if (filled(sender) || filled(addressee))
-            LogZmena(0, QString());
-    } else {
+    if (isExistingRecord()) {
+        const db::Field &sender = q.FieldByName(QStringLiteral("odosielatel"));
+        const db::Field &addressee = q.FieldByName(QStringLiteral("adresat"));
+        const QString dash = QStringLiteral("-");
+        // Every new record is first stored as a reservation ("-" for both, whatever a copy or a
+        // reply proposes, RecordCommands::reserveNew): its first real save creates it.
         if (sender.OldValue().toString() == dash && sender.AsString() != dash && addressee.OldValue().toString() == dash
             && addressee.AsString() != dash) {
-            LogZmena(0, QString());
+            LogZmena(akcia::Zaevidovanie, QString());
         } else {
             const int first = q.FieldByName(QStringLiteral("typ_posty1")).Index();
             const int last = q.FieldByName(QStringLiteral("poznamka")).Index();
             for (int i = first; i <= last; ++i) {
                 if (!db::sameValue(q.Fields(i).OldValue(), q.Fields(i).Value())) {
-                    LogZmena(1, QString());
+                    LogZmena(akcia::Zmena, QString());
                     break;
                 }
             }
         }
     }
     if (changed("komu_pridel"))
-        LogZmena(2, q.FieldByName(QStringLiteral("komu_pridel")).AsString());
+        LogZmena(akcia::Pridelenie, q.FieldByName(QStringLiteral("komu_pridel")).AsString());
     if (changed("d_vybav"))
-        LogZmena(4, QString());
+        LogZmena(akcia::Vybavenie, QString());
 }
 
 void TDMR::QKolvarZmenyBeforeOpen(db::Query &q)

@@ -2,6 +2,7 @@
 #include "data/KolvarDM.h"
 #include "data/Retention.h"
 
+#include "data/ChangeLogActions.h"
 #include "data/ControlCode.h"
 #include "platform/FormatSettings.h"
 #include "util/DateUtil.h"
@@ -239,7 +240,8 @@ void TDMR::QKolvarBeforePost(db::Query &q)
     }
     if (db::Field *f = q.FindField(QStringLiteral("kontrolny_kod")))
         f->setAsString(KontrolnyKod());
-    if (isExistingRecord() && ZaznamyZmena == 0)
+    // A reservation's first real save makes the record: nothing of it was there to add to.
+    if (isExistingRecord() && ZaznamyZmena == 0 && !isReservation())
         checkAppendOnly();
     logChanges();
 }
@@ -285,6 +287,15 @@ void TDMR::QKolvarBeforeDelete(db::Query &q)
     QKolvarPrilohy.First();
     while (!QKolvarPrilohy.IsEmpty())
         QKolvarPrilohy.Delete();
+}
+
+bool TDMR::isReservation() const
+{
+    if (!QKolvar.Active() || QKolvar.IsEmpty() || QKolvar.UpdateStatus() == db::Query::RowUpdateStatus::Inserted)
+        return false;
+    const QString dash = QStringLiteral("-");
+    return QKolvar.FieldByName(QStringLiteral("odosielatel")).OldValue().toString() == dash
+           && QKolvar.FieldByName(QStringLiteral("adresat")).OldValue().toString() == dash;
 }
 
 bool TDMR::isExistingRecord() const
@@ -442,6 +453,9 @@ bool TDMR::CanEditZaznam()
     if (QKolvar.FieldByName(QStringLiteral("odosielatel")).AsString().isEmpty()
         && QKolvar.FieldByName(QStringLiteral("adresat")).AsString().isEmpty())
         return true;
+    // Also when a copy or a reply proposed its sender or addressee.
+    if (isReservation())
+        return true;
     if (ZaznamyZmena >= 2)
         return true;
     if (ZaznamyZmena == 1)
@@ -463,9 +477,59 @@ TPostOutcome TDMR::DeleteZaznam()
         QKolvar.FieldByName(QStringLiteral("stav_posty")).setAsInteger(-1);
         return PostZaznam();
     }
-    const db::WriteOutcome write = writeRecordChange([this] { QKolvar.Delete(); });
+    const bool stored = QKolvar.UpdateStatus() != db::Query::RowUpdateStatus::Inserted;
+    const db::WriteOutcome write = writeRecordChange([this, stored] {
+        if (stored)
+            LogZmena(akcia::Zmazanie, QString());
+        QKolvar.Delete();
+    });
     reportRecordRefusal(write);
     return outcomeOf(write);
+}
+
+TPostOutcome TDMR::cancelReservation()
+{
+    if (QKolvar.IsEditing())
+        QKolvar.Cancel();
+    if (!QKolvar.Active() || QKolvar.IsEmpty())
+        return TPostOutcome();
+    bool followed = false;
+    if (QKolvar.UpdateStatus() != db::Query::RowUpdateStatus::Inserted) {
+        const int number = int(QKolvar.FieldByName(QStringLiteral("c_posty")).AsInteger());
+        followed = QueryInt(QStringLiteral("select count(*) from Kolvar where c_podatelne=%1 and c_posty>%2 and c_posty<=%3")
+                                .arg(QKolvar.FieldByName(QStringLiteral("c_podatelne")).AsInteger())
+                                .arg(number)
+                                .arg(number / 10000 * 10000 + 9999))
+                   > 0;
+    }
+    const db::WriteOutcome write = writeRecordChange([this, followed] {
+        if (followed)
+            LogZmena(akcia::Zmazanie, QStringLiteral("nový záznam zrušený"));
+        QKolvar.Delete();
+    });
+    reportRecordRefusal(write);
+    return outcomeOf(write);
+}
+
+void TDMR::discardRecordChanges()
+{
+    for (db::Query *q : {&QKolvar, &QKolvarZmeny, &QKolvarPrilohy}) {
+        if (q->Active())
+            q->CancelUpdates();
+    }
+}
+
+bool TDMR::changeOrDiscard(const std::function<bool()> &change)
+{
+    try {
+        if (change())
+            return true;
+    } catch (...) {
+        discardRecordChanges();
+        throw;
+    }
+    discardRecordChanges();
+    return false;
 }
 
 TPostOutcome TDMR::RenumberNewRecord()
@@ -627,6 +691,20 @@ TPurgeCounts TDMR::purgeCounts(const QDate &before)
     return counts;
 }
 
+bool TDMR::deleteDossier()
+{
+    {
+        const QScopedValueRollback hold(m_dossierWriteHeld, true);
+        QRSpisy.Delete();
+    }
+    const db::WriteOutcome write = db::writeAtomically(DBR, {&QRSpisy});
+    if (write.written())
+        return true;
+    QRSpisyUpdateError(QRSpisy, write.refusal->error, write.refusal->kind);
+    QRSpisy.CancelUpdates();
+    return false;
+}
+
 void TDMR::purgeRecords(const QDate &before, bool keepRetained)
 {
     db::writeAtomically(DBR, {}, [&] {
@@ -638,6 +716,6 @@ void TDMR::purgeRecords(const QDate &before, bool keepRetained)
         DBR.execute(retention::purgeDeleteSQL(Dialect(), before, Today(), keepRetained));
         DBR.execute(QStringLiteral("delete from KolvarPrilohy where ID_posty not in (select ID_posty from Kolvar)"));
         DBR.execute(QStringLiteral("delete from KolvarZmeny where ID_posty not in (select ID_posty from Kolvar) AND akcia<>%1")
-                        .arg(retention::PurgedAction));
+                        .arg(akcia::Zmazanie));
     });
 }

@@ -18,9 +18,18 @@ struct CommandOutcome {
 // A new record is made in steps, so the window runs the detail dialog between them:
 //
 //   records.appendNew(QStringLiteral("D"));    // or appendCopy, appendRelated, appendReply
-//   show(records.fileNewInto(dossier));        // on the dossier page only
-//   if (records.reserveNew())
-//       records.finishNew(detail.EditRecord());
+//   try {
+//       show(records.fileNewInto(dossier));    // on the dossier page only
+//       if (records.reserveNew())
+//           records.finishNew(detail.EditRecord());
+//   } catch (...) {
+//       records.abandonNew();
+//       throw;
+//   }
+//
+// A command that fails part-way (a rule or the database refuses, an error is raised) leaves
+// nothing behind: no half-made row in the list, nothing waiting to be written by the next
+// command. A refusal of the database has been shown; an error is raised on for the window.
 class RecordCommands {
 public:
     explicit RecordCommands(TDMR &dm) : m_dm(dm) {}
@@ -45,33 +54,48 @@ public:
     // record or the head's write was refused (the refusal has been shown).
     bool appendRelated();
     // A reply: the same dossier, the kind turned (incoming gets an outgoing reply, anything else
-    // an incoming one). False when there is no record to reply to.
+    // an incoming one), addressed to the record's sender and about its subject (both proposals
+    // the clerk may change). False when there is no record to reply to.
     bool appendReply();
 
     // Puts the appended record into the dossier selected on the dossier page; says so when no
     // dossier is selected (the record then goes on without one).
     widgets::Notice fileNewInto(const QString &dossier);
-    // Stores the appended record at once, so its number is reserved ("-" standing for a sender
-    // and addressee not given yet), and opens it for editing again with those emptied. False
-    // when it was refused (said) and given up.
+    // Stores the appended record at once as a reservation of its number: "-" for sender and
+    // addressee, whatever a copy or a reply proposes for them, so its first real save is its
+    // creation, and no assignment or resolution, so the reservation logs nothing. Then opens it
+    // for editing again with the proposals back ("-" and nothing become empty). False when it
+    // was refused (said) and given up.
     bool reserveNew();
     // The end of a new record: confirmed, the journal moves to its last row; cancelled, the
     // reserved record is deleted again.
     void finishNew(bool confirmed);
+    // Gives up the new record after a step failed: the appended row goes, a reserved number is
+    // deleted again. Raises nothing: the error that made it give up is what the clerk is told.
+    void abandonNew();
 
     // Opens the current record for editing, when it may be opened: not done when the journal is
     // empty or the control code does not match (with the warning). A record of an earlier day
     // is opened with a notice.
     CommandOutcome openForEdit();
-    // The question asked before deleting the current record.
+    // Why the current record may not be deleted (a record of an earlier day, of another
+    // creator); empty when it may. Told before the question is asked.
+    widgets::Notice deleteRefusal() const;
+    // The question asked before deleting the current record; its default answer is No.
     QString deleteQuestion() const;
     // Deletes the current record by the policy, once the user confirmed. Not done, with the
-    // reason, for a record of an earlier day or of another creator.
+    // reason, for a record that may not be deleted.
     CommandOutcome deleteRecord();
     // Switches the publishing mark of the current record and writes it. False when there is no
     // record or the write was refused (shown).
     bool togglePublished();
 
 private:
+    // Gives up the reservation of a new record: deleted again, or back in the list as stored
+    // when the database refused that (said).
+    void giveUpReservation(const QString &id);
+
     TDMR &m_dm;
+    // The number reserveNew took, until finishNew or abandonNew.
+    QString m_reserved;
 };

@@ -1,5 +1,6 @@
 #include "data/Retention.h"
 
+#include "data/ChangeLogActions.h"
 #include "db/SqlDialect.h"
 
 namespace retention {
@@ -113,7 +114,7 @@ QString purgeLogSQL(const db::SqlDialect &dialect, const QDate &before, const QD
 {
     return QStringLiteral("INSERT INTO KolvarZmeny (id_posty, d_zapis, kto_zapis, akcia, poznamka) SELECT id_posty, ?, ?, %1, ? "
                           "FROM Kolvar WHERE ")
-               .arg(PurgedAction) +
+               .arg(akcia::Zmazanie) +
            purgedRecords(dialect, before, today, keepRetained);
 }
 

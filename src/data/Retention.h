@@ -37,10 +37,6 @@ QString proposalSQL(const db::SqlDialect &dialect, int office, const QDate &toda
 QString proposalPrintSQL(const db::SqlDialect &dialect, int office, const QDate &today, const QString &officeName,
                          const QString &archiveHeading, const QString &destroyHeading);
 
-// The change-log action of a record the purge of old records deleted: its one row that the
-// purge keeps, so the journal check can tell its missing number from a lost record.
-constexpr int PurgedAction = 8;
-
 // The purge of records issued before `before`: one row of four counts, all (celkom), those
 // still within their mark's retention (v_lehote), those whose mark carries "A" (archivne), and
 // those that are one or the other (chranene).
@@ -48,7 +44,8 @@ QString purgeCountSQL(const db::SqlDialect &dialect, const QDate &before, const 
 // The purge's deletion of the records issued before `before`; keepRetained spares those within
 // their retention and those with "A".
 QString purgeDeleteSQL(const db::SqlDialect &dialect, const QDate &before, const QDate &today, bool keepRetained);
-// Before that deletion: a PurgedAction row in the change log for each record it deletes, with
+// Before that deletion: a deletion entry (akcia::Zmazanie) in the change log for each record it
+// deletes, with
 // the moment, the user and a note bound as the three parameters.
 QString purgeLogSQL(const db::SqlDialect &dialect, const QDate &before, const QDate &today, bool keepRetained);
 

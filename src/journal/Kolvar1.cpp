@@ -160,6 +160,9 @@ void TKolvar1Form::setUpGrids()
         grid->setBooleanCheckBoxes(true);
         // Deleting a record from the grid obeys the same checks as the delete command.
         grid->setDeleteHook([this] { PostaZmaz1Click(); });
+        // A new record is made by the new-record commands (numbered, reserved, completed in its
+        // dialog, logged); a row typed at the end of the list would bypass all of them.
+        grid->setAllowInsert(false);
     }
 
     const std::pair<widgets::DBGrid *, QMenu *> popups[] = {
@@ -354,10 +357,17 @@ void TKolvar1Form::newRecord(const QString &kind)
 
 void TKolvar1Form::completeNewRecord()
 {
-    if (onDossierPage())
-        widgets::show(m_records.fileNewInto(m_dossiers.selectedDossier()));
-    if (m_records.reserveNew())
-        m_records.finishNew(editRecordInDialog());
+    // Whatever fails on the way gives the new record up: no half-made row stays in the list to
+    // be stored by the next click, no number stays reserved.
+    try {
+        if (onDossierPage())
+            widgets::show(m_records.fileNewInto(m_dossiers.selectedDossier()));
+        if (m_records.reserveNew())
+            m_records.finishNew(editRecordInDialog());
+    } catch (...) {
+        m_records.abandonNew();
+        throw;
+    }
 }
 
 bool TKolvar1Form::editRecordInDialog()
@@ -399,7 +409,13 @@ void TKolvar1Form::PostaZmaz1Click()
 {
     if (!m_canWrite || !m_records.hasRecord())
         return;
-    if (widgets::confirm(m_records.deleteQuestion(), QStringLiteral("Potvrď zmazanie")))
+    // A record that may not be deleted is said so before anything is asked.
+    if (const widgets::Notice refusal = m_records.deleteRefusal(); !refusal.isEmpty()) {
+        widgets::show(refusal);
+        return;
+    }
+    if (widgets::confirm(m_records.deleteQuestion(), QStringLiteral("Potvrď zmazanie"), widgets::MsgIcon::Question,
+                         widgets::MsgResult::No))
         widgets::show(m_records.deleteRecord().notice);
 }
 

@@ -32,7 +32,17 @@ QString cancelText() { return QStringLiteral("Zrušiť"); }
 
 }  // namespace
 
+MsgResult firstButton(MsgButtons buttons)
+{
+    return buttons == MsgButtons::Ok || buttons == MsgButtons::OkCancel ? MsgResult::Ok : MsgResult::Yes;
+}
+
 DialogService::~DialogService() = default;
+
+MsgResult DialogService::ask(const QString &title, const QString &text, MsgIcon icon, MsgButtons buttons, MsgResult)
+{
+    return messageBox(title, text, icon, buttons);
+}
 
 QString DialogService::inputBox(const QString &title, const QString &prompt, const QString &defaultValue)
 {
@@ -59,6 +69,11 @@ void DialogService::setInstance(DialogService *service)
 }
 
 MsgResult QtDialogService::messageBox(const QString &title, const QString &text, MsgIcon icon, MsgButtons buttons)
+{
+    return ask(title, text, icon, buttons, firstButton(buttons));
+}
+
+MsgResult QtDialogService::ask(const QString &title, const QString &text, MsgIcon icon, MsgButtons buttons, MsgResult defaultAnswer)
 {
     QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, QApplication::activeWindow());
     // A "<" in a record's text must not switch the box to rich text.
@@ -89,6 +104,12 @@ MsgResult QtDialogService::messageBox(const QString &title, const QString &text,
         escapeButton = add(QMessageBox::Cancel, cancelText());
         break;
     }
+    const QMessageBox::StandardButton wanted = defaultAnswer == MsgResult::Yes  ? QMessageBox::Yes
+                                               : defaultAnswer == MsgResult::No ? QMessageBox::No
+                                               : defaultAnswer == MsgResult::Ok ? QMessageBox::Ok
+                                                                                : QMessageBox::Cancel;
+    if (QAbstractButton *button = box.button(wanted))
+        defaultButton = qobject_cast<QPushButton *>(button);
     box.setDefaultButton(defaultButton);
     box.setEscapeButton(escapeButton);
     box.exec();
@@ -171,9 +192,12 @@ void warn(const QString &text, const QString &title)
     DialogService::instance().messageBox(title, text, MsgIcon::Warning, MsgButtons::Ok);
 }
 
-bool confirm(const QString &text, const QString &title, MsgIcon icon)
+bool confirm(const QString &text, const QString &title, MsgIcon icon, MsgResult defaultButton)
 {
-    return DialogService::instance().messageBox(title, text, icon, MsgButtons::YesNo) == MsgResult::Yes;
+    DialogService &service = DialogService::instance();
+    const MsgResult answer = defaultButton == MsgResult::Yes ? service.messageBox(title, text, icon, MsgButtons::YesNo)
+                                                             : service.ask(title, text, icon, MsgButtons::YesNo, defaultButton);
+    return answer == MsgResult::Yes;
 }
 
 void showError(const QString &text, const QString &title)

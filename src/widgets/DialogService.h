@@ -13,6 +13,8 @@ namespace widgets {
 enum class MsgIcon { None, Information, Warning, Error, Question };
 enum class MsgButtons { Ok, YesNo, OkCancel, YesNoCancel };
 enum class MsgResult { Ok, Yes, No, Cancel };
+// The answer of a box's first button, its default one unless told otherwise.
+MsgResult firstButton(MsgButtons buttons);
 
 // Every message box, question, input box, file dialog and modal dialog run goes through
 // instance(), so tests can answer them with a scripted service instead of a user.
@@ -20,8 +22,13 @@ class DialogService {
 public:
     virtual ~DialogService();
 
-    // Texts are shown exactly as given (plain text; callers make their own line breaks).
+    // Texts are shown exactly as given (plain text; callers make their own line breaks). The
+    // first button is the default one, the one Enter presses.
     virtual MsgResult messageBox(const QString &title, const QString &text, MsgIcon icon, MsgButtons buttons) = 0;
+    // The same box with another default button: defaultButton is the answer Enter gives (No for
+    // a question whose Yes cannot be undone). A service that shows no buttons answers as
+    // messageBox does.
+    virtual MsgResult ask(const QString &title, const QString &text, MsgIcon icon, MsgButtons buttons, MsgResult defaultButton);
     // Text input; returns false when cancelled (value is then unchanged).
     virtual bool inputQuery(const QString &title, const QString &prompt, QString &value) = 0;
     // The answer, or defaultValue when cancelled.
@@ -49,6 +56,7 @@ public:
 class QtDialogService : public DialogService {
 public:
     MsgResult messageBox(const QString &title, const QString &text, MsgIcon icon, MsgButtons buttons) override;
+    MsgResult ask(const QString &title, const QString &text, MsgIcon icon, MsgButtons buttons, MsgResult defaultButton) override;
     bool inputQuery(const QString &title, const QString &prompt, QString &value) override;
     bool itemQuery(const QString &title, const QString &prompt, const QStringList &items, int &index) override;
     QStringList openFiles(const QString &title, const QString &dir, const QString &filter, bool multiSelect) override;
@@ -64,7 +72,9 @@ void inform(const QString &text, const QString &title = util::ProgramName, MsgIc
 // warn: warning icon, OK.
 void warn(const QString &text, const QString &title = util::ProgramName);
 // confirm: a Yes/No question, the question icon unless told otherwise; true when answered Yes.
-bool confirm(const QString &text, const QString &title = util::ProgramName, MsgIcon icon = MsgIcon::Question);
+// Enter answers Yes unless defaultButton says No.
+bool confirm(const QString &text, const QString &title = util::ProgramName, MsgIcon icon = MsgIcon::Question,
+             MsgResult defaultButton = MsgResult::Yes);
 // showError: the error box, error icon, OK. The exception form shows util::errorText of the error.
 void showError(const QString &text, const QString &title = util::ProgramName);
 void showError(std::exception_ptr error);

@@ -5,6 +5,7 @@ INSERT INTO RAkcie (akcia, nazov, popis) VALUES (0, 'Zaevidovanie', 'Záznam bol
 INSERT INTO RAkcie (akcia, nazov, popis) VALUES (1, 'Zmena', 'Zmena obsahu záznamu');
 INSERT INTO RAkcie (akcia, nazov, popis) VALUES (2, 'Pridelenie', 'Záznam bol pridelený na vybavenie');
 INSERT INTO RAkcie (akcia, nazov, popis) VALUES (4, 'Vybavenie', 'Záznam bol vybavený');
+INSERT INTO RAkcie (akcia, nazov, popis) VALUES (8, 'Zmazanie', 'Záznam bol odstránený z denníka');
 
 INSERT INTO RPodatelne (c_podatelne, znak, nazov) VALUES (1, 'A', 'Podateľňa mestského úradu');
 INSERT INTO RPodatelne (c_podatelne, znak, nazov) VALUES (2, 'B', 'Registratúra stavebného úradu');

@@ -63,6 +63,8 @@ QString ScriptedDialogService::Call::describe() const
         line += QStringLiteral(": \"") + text + QLatin1Char('"');
     if (!value.isEmpty())
         line += QStringLiteral(" [") + value + QLatin1Char(']');
+    if (kind == CallKind::Message && defaultButton != firstButton(buttons))
+        line += QStringLiteral(" (default %1)").arg(resultName(defaultButton));
     if (!scripted)
         line += QStringLiteral(" -- not scripted") + (note.isEmpty() ? QString() : QStringLiteral(": ") + note);
     return line;
@@ -80,12 +82,29 @@ void ScriptedDialogService::queueModalResult(int result) { m_modals.enqueue({Mod
 
 MsgResult ScriptedDialogService::messageBox(const QString &title, const QString &text, MsgIcon icon, MsgButtons buttons)
 {
+    return ask(title, text, icon, buttons, firstButton(buttons));
+}
+
+MsgResult ScriptedDialogService::ask(const QString &title, const QString &text, MsgIcon icon, MsgButtons buttons,
+                                     MsgResult defaultButton)
+{
     Call call;
     call.kind = CallKind::Message;
     call.title = title;
     call.text = text;
     call.icon = icon;
     call.buttons = buttons;
+    call.defaultButton = defaultButton;
+    if (!offers(buttons, defaultButton)) {
+        call.scripted = false;
+        call.note = QStringLiteral("default %1, which these buttons cannot give").arg(resultName(defaultButton));
+    }
+    return answerMessage(call);
+}
+
+MsgResult ScriptedDialogService::answerMessage(Call call)
+{
+    const MsgButtons buttons = call.buttons;
     MsgResult result = escapeResult(buttons);
     if (m_messages.isEmpty()) {
         call.scripted = false;
@@ -95,7 +114,7 @@ MsgResult ScriptedDialogService::messageBox(const QString &title, const QString 
         // a question asked with the wrong buttons.
         if (offers(buttons, queued)) {
             result = queued;
-        } else {
+        } else if (call.scripted) {
             call.scripted = false;
             call.note = QStringLiteral("queued %1, which these buttons cannot give").arg(resultName(queued));
         }

@@ -34,6 +34,7 @@ public:
         QString text;          // message text, input prompt; modal: the dialog's objectName
         MsgIcon icon = MsgIcon::None;
         MsgButtons buttons = MsgButtons::Ok;
+        MsgResult defaultButton = MsgResult::Ok;  // message: the answer Enter would give
         QString value;         // input: the value offered; openFiles: dir; saveFile: proposed
         QString filter;        // openFiles, saveFile
         QStringList items;     // item: the items offered
@@ -59,6 +60,7 @@ public:
     void queueModalResult(int result);              // closes the dialog untouched
 
     MsgResult messageBox(const QString &title, const QString &text, MsgIcon icon, MsgButtons buttons) override;
+    MsgResult ask(const QString &title, const QString &text, MsgIcon icon, MsgButtons buttons, MsgResult defaultButton) override;
     bool inputQuery(const QString &title, const QString &prompt, QString &value) override;
     bool itemQuery(const QString &title, const QString &prompt, const QStringList &items, int &index) override;
     QStringList openFiles(const QString &title, const QString &dir, const QString &filter, bool multiSelect) override;
@@ -92,6 +94,8 @@ public:
     void clear();
 
 private:
+    MsgResult answerMessage(Call call);
+
     QQueue<MsgResult> m_messages;
     QQueue<std::optional<QString>> m_inputs;
     QQueue<std::optional<int>> m_items;
