@@ -61,11 +61,15 @@ int run(const QStringList &arguments, const TDMRSetup &setup, QTextStream &out, 
     ConsoleDialogService console(err);
     widgets::DialogServiceScope scope(&console);
     try {
-        TDMR dm(setup);
+        // The audit only reads: a write-protected journal or an auditor's copy opens as well.
+        TDMRSetup readOnly = setup;
+        readOnly.readOnly = true;
+        TDMR dm(readOnly);
         if (dm.ConnectionFailed)
             return 2;
         options.checkControlCodes = dm.UseKontrolnyKod;
         options.now = dm.Now();
+        options.attachmentsFolder = dm.PrilohyAdresar;
         const audit::Result result = audit::run(dm.DBR, options);
         for (const audit::Finding &f : result.findings)
             out << audit::kindName(f.kind) << ": " << f.text() << Qt::endl;

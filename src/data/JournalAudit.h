@@ -27,6 +27,7 @@ enum class FindingKind {
     OrphanAttachment,  // an attachment row of a record that does not exist
     MissingDossier,    // a record filed in a dossier that does not exist
     StaleReservation,  // a "-" reservation older than a day, left by a crash or a closed program
+    UnlistedFile,      // a file in the attachments folder that no attachment row lists
 };
 
 struct Finding {
@@ -35,6 +36,7 @@ struct Finding {
     int office = 0;    // 0 when the record's office cannot be told
     int year = 0;      // four digits; 0 when unknown
     QString detail;
+    qint64 bytes = 0;  // the size of an unlisted file
     // One line in Slovak for the clerk: what is wrong and with which record.
     QString text() const;
 };
@@ -46,6 +48,9 @@ struct Options {
     std::optional<int> office;     // unset: every office
     bool checkControlCodes = false;
     QDateTime now;                 // reservations older than a day before this are reported
+    // Attachments kept in this folder: its files that no attachment row lists are reported (in
+    // an audit of every office, as a file belongs to no office). Empty: kept in the database.
+    QString attachmentsFolder;
 };
 
 struct Result {

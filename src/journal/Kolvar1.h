@@ -19,6 +19,7 @@ class TDMR;
 class TKolvarDForm;
 class TKolvarKontrolaForm;
 class TKolvarSettingsForm;
+class TKolvarVyradenieForm;
 class TKolvarZmenyForm;
 
 namespace reports {
@@ -98,6 +99,7 @@ public:
     void popDennikZmenyClick();
     void mnuNastaveniaClick();
     void mnuKontrolaDennikaClick();
+    void mnuNavrhVyradeniaClick();
     // Makes the progress bar of the journal audit; the window's own unless replaced (tests).
     using AuditProgressFactory = std::function<util::Progress()>;
     void setAuditProgress(AuditProgressFactory factory) { m_auditProgress = std::move(factory); }
@@ -173,6 +175,7 @@ private:
     TKolvarZmenyForm *m_history = nullptr;  // made on first use, a child of this window
     TKolvarSettingsForm *m_settings = nullptr;
     TKolvarKontrolaForm *m_kontrola = nullptr;  // made on first use, a child of this window
+    TKolvarVyradenieForm *m_vyradenie = nullptr;  // made on first use, a child of this window
     AuditProgressFactory m_auditProgress;
 };
 
