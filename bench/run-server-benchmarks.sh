@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The benchmarks of the shared-server path (ODBC to MariaDB), run against a private MariaDB
 # server made for the run (scripts/mariadb-test-server.sh) that is stopped and removed whatever
-# happens. Builds the two benchmarks first in the given build folder (default: build).
+# happens. Builds the benchmarks first in the given build folder (default: build).
 #
 #   bench/run-server-benchmarks.sh [BUILD_DIR]
 #
@@ -11,7 +11,7 @@ set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
-benchmarks=(bench_server_open bench_server_next_number)
+benchmarks=(bench_server_open bench_server_next_number bench_server_workstations)
 
 [[ -f "$build/CMakeCache.txt" ]] || { echo "No configured build in $build (run scripts/test.sh or cmake first)" >&2; exit 1; }
 cmake --build "$build" -j2 --target "${benchmarks[@]}" || exit 1

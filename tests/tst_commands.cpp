@@ -313,8 +313,21 @@ private slots:
         RecordCommands records(*j.dm);
         records.appendNew(QStringLiteral("D"));
         j.f.dialogs.queueMessage(MsgResult::Ok);
+        // On a server the office's number lock is free again while the clerk reads the message.
+        auto other = j.f.connect();
+        int lockFree = -1;
+        j.f.dialogs.whileShown = [&](const widgets::ScriptedDialogService::Call &) {
+            if (j.f.onServer())
+                lockFree = scalar(*other, QStringLiteral("SELECT IS_FREE_LOCK('kolvar:%1:1')").arg(j.f.serverDatabase)).toInt();
+        };
         QVERIFY(!records.reserveNew());
+        j.f.dialogs.whileShown = nullptr;
         KOLVAR_VERIFY_SCRIPT(j.f.dialogs);
+        if (j.f.onServer()) {
+            QCOMPARE(lockFree, 1);
+            QCOMPARE(j.dm->numbering.withoutLock, 0);
+            QCOMPARE(j.dm->numbering.givenUp, 1);
+        }
         const auto call = j.f.dialogs.calls().last();
         QCOMPARE(call.title, QStringLiteral("Chyba pri zápise registratúrneho záznamu"));
         QVERIFY2(call.text.contains(QStringLiteral("zapis zamietnuty")), qPrintable(call.text));

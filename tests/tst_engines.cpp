@@ -6,7 +6,10 @@
 #include "data/RecordCommands.h"
 #include "util/Errors.h"
 
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QThread>
+#include <thread>
 
 using widgets::MsgResult;
 
@@ -655,6 +658,160 @@ private slots:
         QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarPrilohy")), 2);
         QCOMPARE(second.dm->QKolvar.ChangeCount() + second.dm->QKolvarZmeny.ChangeCount() + second.dm->QKolvarPrilohy.ChangeCount(), 0);
         QVERIFY(second.dm->KontrolnyKodOK());
+    }
+
+    // Two clerks of one office start a new record at the same moment, and the second one's
+    // reservation comes while the first one's is between reading the highest number and
+    // committing its row. On a server the second waits for the first one's lock and then reads
+    // the number after it; on SQLite the second stores first and the first is renumbered. Both
+    // end with consecutive numbers and nothing is said to either clerk.
+    void reservationsAtOnceGetConsecutiveNumbers_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("openSnapshot");  // the second read the journal in a transaction still open
+        for (const QString &e : testEngines())
+            QTest::newRow(qPrintable(e)) << e << false;
+        if (testEngines().contains(QStringLiteral("MariaDB")))
+            QTest::newRow("MariaDB: the second one's transaction still open") << QStringLiteral("MariaDB") << true;
+    }
+    void reservationsAtOnceGetConsecutiveNumbers()
+    {
+        QFETCH(bool, openSnapshot);
+        auto f = fixture();
+        Workstation first(*f, QStringLiteral("novak"));
+        Workstation second(*f, QStringLiteral("kovacova"));
+        RecordCommands firstRecords(*first.dm), secondRecords(*second.dm);
+        firstRecords.appendNew(QStringLiteral("D"));
+        secondRecords.appendNew(QStringLiteral("D"));
+        QCOMPARE(second.field("id_posty").AsString(), first.field("id_posty").AsString());
+        if (openSnapshot) {
+            // Under REPEATABLE READ what this transaction reads stays as it was now.
+            second.dm->DBR.beginIfNeeded();
+            QCOMPARE(scalar(second.dm->DBR, QStringLiteral("select count(*) from Kolvar")).toInt(), 0);
+        }
+
+        // The second reservation runs on a thread of its own while the first one's row is about to
+        // be written, and the first goes on once the second waits for the lock (or, on SQLite, is done).
+        auto watcher = f->connect();
+        bool secondReserved = false;
+        QString secondError;
+        std::thread secondThread;
+        bool secondStarted = false, secondWaited = false;
+        auto rules = first.dm->QKolvar.BeforePost;
+        first.dm->QKolvar.BeforePost = [&](db::Query &q) {
+            rules(q);
+            if (std::exchange(secondStarted, true))
+                return;
+            secondThread = std::thread([&] {
+                try {
+                    secondReserved = secondRecords.reserveNew();
+                } catch (const std::exception &e) {
+                    secondError = QString::fromLocal8Bit(e.what());
+                }
+            });
+            if (!f->onServer()) {
+                secondThread.join();
+                return;
+            }
+            const QDeadlineTimer deadline(5000);
+            while (!secondWaited && !deadline.hasExpired()) {
+                secondWaited = scalar(*watcher, QStringLiteral("select count(*) from information_schema.processlist "
+                                                               "where info like 'SELECT GET_LOCK(%'")).toInt() > 0;
+                QThread::msleep(20);
+            }
+        };
+        QVERIFY(firstRecords.reserveNew());
+        first.dm->QKolvar.BeforePost = rules;
+        if (secondThread.joinable())
+            secondThread.join();
+        QVERIFY2(secondError.isEmpty(), qPrintable(secondError));
+        QVERIFY(secondReserved);
+
+        const QStringList numbers{first.field("id_posty").AsString(), second.field("id_posty").AsString()};
+        QCOMPARE(count(*first.dm, QStringLiteral("select count(*) from Kolvar where id_posty in ('A-240001-', 'A-240002-')")), 2);
+        QVERIFY2(f->dialogs.calls().isEmpty(), qPrintable(f->dialogs.calls().isEmpty() ? QString() : f->dialogs.calls().last().text));
+        if (f->onServer()) {
+            // One after the other: the second read the number after the first one's, no duplicate.
+            QVERIFY(secondWaited);
+            QCOMPARE(numbers, (QStringList{QStringLiteral("A-240001-"), QStringLiteral("A-240002-")}));
+            for (TDMR *dm : {first.dm.get(), second.dm.get()}) {
+                QCOMPARE(dm->numbering.renumbered, 0);
+                QCOMPARE(dm->numbering.withoutLock, 0);
+                QCOMPARE(dm->numbering.reserved, 1);
+            }
+        } else {
+            // The old rule: the first finds its number taken at the insert and takes the next.
+            QCOMPARE(numbers, (QStringList{QStringLiteral("A-240002-"), QStringLiteral("A-240001-")}));
+            QCOMPARE(first.dm->numbering.renumbered, 1);
+        }
+    }
+
+    // A lock that another connection holds longer than the workstation waits: the record is
+    // numbered by the old rule (its number taken meanwhile, renumbered) and stored all the same;
+    // once the lock is free again the next record takes it. The lock is given back every time.
+    void lockNotHadInTimeFallsBackToTheOldRule()
+    {
+        if (mariaDbConnection().isEmpty())
+            QSKIP("needs the MariaDB test server (scripts/test.sh starts one)");
+        DataModuleFixture f;
+        f.setEngine(QStringLiteral("MariaDB"));
+        f.createDatabase();
+        f.writeIni(QStringLiteral("[Zaznamy]\nZmena=2\n"));
+        Workstation w(f);
+        TDMR &dm = *w.dm;
+        dm.numberLockSeconds = 0.3;
+        RecordCommands records(dm);
+        records.appendNew(QStringLiteral("D"));
+
+        // The lock's name, typed out here as an administrator would look for it on the server.
+        const QString name = QStringLiteral("kolvar:%1:1").arg(f.serverDatabase);
+        auto other = f.connect();
+        QCOMPARE(scalar(*other, QStringLiteral("SELECT GET_LOCK('%1', 0)").arg(name)).toInt(), 1);
+        other->execute(QStringLiteral("INSERT INTO Kolvar (c_podatelne, c_posty, id_posty, odosielatel) "
+                                      "VALUES (1, 240001, 'A-240001-', 'iná stanica')"));
+        other->SQLTransaction().CommitRetaining();
+
+        QVERIFY(records.reserveNew());
+        QCOMPARE(w.field("id_posty").AsString(), QStringLiteral("A-240002-"));
+        QCOMPARE(dm.numbering.withoutLock, 1);
+        QCOMPARE(dm.numbering.renumbered, 1);
+        w.field("odosielatel").setAsString(QStringLiteral("Mesto Nitra"));
+        QVERIFY(dm.PostZaznam().written);
+        records.finishNew(true);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from Kolvar where id_posty='A-240002-' and kto_zapis='novak'")), 1);
+        QVERIFY(f.dialogs.calls().isEmpty());
+        // The other connection still has its lock: the workstation never took it over.
+        QCOMPARE(scalar(*other, QStringLiteral("SELECT RELEASE_LOCK('%1')").arg(name)).toInt(), 1);
+
+        records.appendNew(QStringLiteral("D"));
+        QVERIFY(records.reserveNew());
+        QCOMPARE(w.field("id_posty").AsString(), QStringLiteral("A-240003-"));
+        QCOMPARE(dm.numbering.withoutLock, 1);
+        QCOMPARE(dm.numbering.reserved, 2);
+        QCOMPARE(scalar(*other, QStringLiteral("SELECT IS_FREE_LOCK('%1')").arg(name)).toInt(), 1);
+    }
+
+    // Lock names stay within what every server takes and apart for different databases.
+    void numberLockNames_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("expected");  // empty: a digest stands for the database
+        QTest::newRow("short") << "kolvar" << "kolvar:kolvar:7";
+        QTest::newRow("longest plain") << QString(50, QLatin1Char('d')) << QStringLiteral("kolvar:%1:7").arg(QString(50, QLatin1Char('d')));
+        QTest::newRow("long") << QString(64, QLatin1Char('d')) << "";
+    }
+    void numberLockNames()
+    {
+        QFETCH(QString, database);
+        QFETCH(QString, expected);
+        const QString name = TDMR::numberLockName(database, 7);
+        QVERIFY(name.size() <= db::SqlDialect::MaxLockName);
+        QCOMPARE(TDMR::numberLockName(database, -32768).size() <= db::SqlDialect::MaxLockName, true);
+        if (!expected.isEmpty())
+            QCOMPARE(name, expected);
+        else
+            QVERIFY(name != TDMR::numberLockName(database.chopped(1) + QLatin1Char('e'), 7));
+        QVERIFY(name != TDMR::numberLockName(database, 8));
     }
 
     void givingUpARefusedRecordKeepsOtherAttachments_data()

@@ -3,6 +3,7 @@
 #include "db/AtomicWrite.h"
 #include "db/Connection.h"
 #include "db/DataSource.h"
+#include "db/NamedLock.h"
 #include "db/Query.h"
 #include "platform/FormatSettings.h"
 
@@ -47,6 +48,14 @@ struct TPostOutcome {
     bool duplicate = false;
     // Refused: the database's message.
     QString reason;
+};
+
+// How this workstation's new records got their numbers since it started.
+struct TNumberingStats {
+    int reserved = 0;     // numbers reserved: new records stored at once
+    int renumbered = 0;   // numbers another workstation stored first, replaced by the next free one
+    int withoutLock = 0;  // reservations on a server that went on without the office's lock
+    int givenUp = 0;      // reservations given up (the refusal was shown or raised)
 };
 
 // What the purge of old records would delete (TDMR::purgeCounts).
@@ -181,8 +190,19 @@ public:
     // another workstation took in the meantime is no error for the user: the row gets the next
     // free one, up to MaxRenumberings times. A row the database refuses for good (the refusal
     // shown) or a rule refuses (raised) is given up: nothing of it stays in the journal.
+    //
+    // On a server with named locks (MySQL/MariaDB) the number is read and its row stored under a
+    // lock per filing office the server holds, so workstations take numbers one after another
+    // instead of finding at the insert that another was first. A lock not had within
+    // numberLockSeconds (a workstation stuck while holding it, say) leaves the old rule alone.
     TPostOutcome reserveNumber();
     static constexpr int MaxRenumberings = 100;
+    bool numberLockEnabled = true;
+    double numberLockSeconds = 10;
+    TNumberingStats numbering;
+    // The server's name of the lock over an office's numbers in a database: made of the
+    // database's name and the office's number only, and short enough for any server.
+    static QString numberLockName(const QString &database, qint16 office);
 
     // Change log and control code.
     void LogZmena(qint16 akcia, const QString &poznamka);
@@ -274,12 +294,17 @@ private:
     void renumberNewRow();
     // Drops the new row of QKolvar that never reached the database.
     void giveUpNewRecord();
+    // Waits for the lock over the office's numbers where the engine has such locks; nothing
+    // where it has none or the lock is switched off.
+    void lockNumbering(std::optional<db::NamedLock> &lock, qint16 office);
 
     TDMRSetup m_setup;
     // QRSpisy's post leaves the writing to postDossier.
     bool m_dossierWriteHeld = false;
     // QKolvar's post or delete leaves the writing to writeRecordChange.
     bool m_recordWriteHeld = false;
+    // The database the connection works in, asked once for the numbering lock's name.
+    std::optional<QString> m_databaseName;
 };
 
 QString GetSQL(const db::Query &query);

@@ -9,6 +9,7 @@
 #include "util/Errors.h"
 #include "widgets/DialogService.h"
 
+#include <QCryptographicHash>
 #include <QScopedValueRollback>
 
 namespace {
@@ -384,27 +385,73 @@ bool TDMR::isTakenNumber(const db::WriteOutcome &write) const
            && Dialect().isDuplicateKey(write.refusal->error, db::SqlDialect::KeyKind::Unique);
 }
 
+QString TDMR::numberLockName(const QString &database, qint16 office)
+{
+    const QString name = QStringLiteral("kolvar:%1:%2").arg(database).arg(office);
+    if (name.size() <= db::SqlDialect::MaxLockName)
+        return name;
+    // A long database name stands in by its digest, which keeps names of different databases apart.
+    const QByteArray digest = QCryptographicHash::hash(database.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QStringLiteral("kolvar:%1:%2").arg(QString::fromLatin1(digest)).arg(office);
+}
+
+void TDMR::lockNumbering(std::optional<db::NamedLock> &lock, qint16 office)
+{
+    if (!numberLockEnabled || !Dialect().hasNamedLocks())
+        return;
+    if (!m_databaseName) {
+        // Read on a query of its own: the transaction stays as it was until the lock is had.
+        db::Query current(&DBR, QStringLiteral("QDatabaseName"));
+        current.setSQLText(Dialect().currentDatabase());
+        current.Open();
+        m_databaseName = current.Fields(0).AsString();
+    }
+    lock.emplace(DBR, numberLockName(*m_databaseName, office), numberLockSeconds);
+    if (!lock->held())
+        ++numbering.withoutLock;
+}
+
 TPostOutcome TDMR::reserveNumber()
 {
     db::WriteOutcome write;
-    try {
-        write = writeRecordChange([this] { QKolvar.Post(); });
-        // Taken meanwhile by another workstation: the next free number, told only when even the
-        // last one tried was taken.
-        for (int attempt = 0; isTakenNumber(write) && attempt <= MaxRenumberings; ++attempt) {
-            write = writeRecordChange([this] {
+    std::exception_ptr raised;
+    {
+        std::optional<db::NamedLock> lock;
+        try {
+            lockNumbering(lock, qint16(QKolvar.FieldByName(QStringLiteral("c_podatelne")).AsInteger()));
+            if (lock && lock->held()) {
+                // The highest number is read now, seeing every record committed before the lock was
+                // had: nothing read earlier in the transaction may stand for it.
+                Unlock();
                 renumberNewRow();
-                QKolvar.Post();
-            });
+            }
+            write = writeRecordChange([this] { QKolvar.Post(); });
+            // Taken meanwhile by another workstation: the next free number, told only when even the
+            // last one tried was taken.
+            for (int attempt = 0; isTakenNumber(write) && attempt <= MaxRenumberings; ++attempt) {
+                ++numbering.renumbered;
+                write = writeRecordChange([this] {
+                    renumberNewRow();
+                    QKolvar.Post();
+                });
+            }
+        } catch (...) {
+            raised = std::current_exception();
         }
-    } catch (...) {
+        // The lock goes back here, before anything is shown or given up.
+    }
+    if (raised) {
         // A rule refused the row: it is given up, not left half-made in the list.
+        ++numbering.givenUp;
         giveUpNewRecord();
-        throw;
+        std::rethrow_exception(raised);
     }
     if (write.refusal) {
+        ++numbering.givenUp;
         reportRecordRefusal(write);
         giveUpNewRecord();
+    } else {
+        ++numbering.reserved;
     }
     return outcomeOf(write);
 }
@@ -543,7 +590,8 @@ TPostOutcome TDMR::RenumberNewRecord()
 void TDMR::renumberNewRow()
 {
     db::Field &id = QKolvar.FieldByName(QStringLiteral("id_posty"));
-    const QString oldId = QKolvar.postedValue(id.Index()).toString();
+    // A row never posted has its number only in the edit buffer.
+    const QString oldId = QKolvar.State() == db::DatasetState::Insert ? id.AsString() : QKolvar.postedValue(id.Index()).toString();
     QKolvar.Edit();
     const qint16 office = qint16(QKolvar.FieldByName(QStringLiteral("c_podatelne")).AsInteger());
     const int cPosty = NextCPosty(office);

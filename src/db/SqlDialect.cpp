@@ -140,4 +140,19 @@ bool SqlDialect::isDuplicateKey(const EDatabaseError &error, KeyKind kind) const
     return false;
 }
 
+QString SqlDialect::acquireNamedLock() const
+{
+    return hasNamedLocks() ? QStringLiteral("SELECT GET_LOCK(:name, :seconds)") : QString();
+}
+
+QString SqlDialect::releaseNamedLock() const
+{
+    return hasNamedLocks() ? QStringLiteral("SELECT RELEASE_LOCK(:name)") : QString();
+}
+
+QString SqlDialect::currentDatabase() const
+{
+    return hasNamedLocks() ? QStringLiteral("SELECT DATABASE()") : QString();
+}
+
 }  // namespace db

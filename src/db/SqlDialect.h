@@ -54,6 +54,21 @@ public:
     // The database refused a row because another one has the same key.
     bool isDuplicateKey(const EDatabaseError &error, KeyKind kind) const;
 
+    // Named locks the server holds for a session, so that workstations do a piece of work one
+    // after another (MySQL/MariaDB GET_LOCK). Commits neither take nor give them back. Where the
+    // engine has none, hasNamedLocks() is false and the statements are empty.
+    bool hasNamedLocks() const { return m_engine == Engine::MySQL; }
+    // A statement with the parameters :name and :seconds (fractions allowed) that waits for the
+    // lock at most that long; its one value is 1 when the lock was taken, 0 when the time ran
+    // out and NULL on an error.
+    QString acquireNamedLock() const;
+    // A statement with the parameter :name that gives the lock back.
+    QString releaseNamedLock() const;
+    // A statement whose one value names the database the connection works in.
+    QString currentDatabase() const;
+    // The longest name the engine takes for a named lock.
+    static constexpr int MaxLockName = 64;
+
 private:
     QString likeLiteral(const QString &column, const QString &pattern) const;
 
