@@ -738,6 +738,37 @@ private slots:
         QCOMPARE(scalar(r.dm->DBR, QStringLiteral("select group_concat(id_spisu, '|') from (select id_spisu from Kolvar order by c_posty)")).toString(),
                  QStringLiteral("A-240001-|A-240001-|B'2"));
     }
+
+    // Moving a dossier's records to its new number writes them: they keep opening (their control
+    // code follows their content) and their time of change is the move's. A record whose code no
+    // longer held before the move keeps showing it.
+    void renumberedRecordsStayOpenable()
+    {
+        Records r;
+        QStringList ids;
+        for (int i = 0; i < 3; ++i) {
+            ids << r.reserve();
+            r.dm->QKolvar.Edit();
+            r.field("odosielatel").setAsString(QStringLiteral("Mesto Nitra"));
+            r.field("adresat").setAsString(QStringLiteral("Podateľňa"));
+            r.field("id_spisu").setAsString(QStringLiteral("A-230001-"));
+            r.dm->QKolvar.Post();
+        }
+        r.dm->DBR.execute(QStringLiteral("UPDATE Kolvar SET vec='zmenené mimo programu' WHERE id_posty=?"), {ids[2]});
+        r.now = Noon2024.addDays(1);
+        r.dm->RenumberSpis(QStringLiteral("A-230001-"), QStringLiteral("A-240001-"));
+        r.dm->Unlock();
+        r.dm->QKolvar.Close();
+        r.dm->QKolvar.Open();
+        QList<bool> opens;
+        for (const QString &id : ids) {
+            QVERIFY(r.dm->QKolvar.Locate(QStringLiteral("id_posty"), {id}));
+            QCOMPARE(r.field("id_spisu").AsString(), QStringLiteral("A-240001-"));
+            QCOMPARE(r.field("d_zmeny").AsDateTime(), QDateTime(Noon2024.date().addDays(1), QTime(12, 0, 0, 500)));
+            opens << r.dm->KontrolnyKodOK();
+        }
+        QCOMPARE(opens, QList<bool>({true, true, false}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRecords)

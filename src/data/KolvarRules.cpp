@@ -155,13 +155,17 @@ void TDMR::QKolvarmenaChange(db::Field &field)
         q.FieldByName(QStringLiteral("hodn_dom")).setAsFloat(hodnota.AsFloat() / rate);
 }
 
+QDateTime TDMR::changeStamp() const
+{
+    const QDateTime now = Now();
+    const QTime t = now.time();
+    return QDateTime(now.date(), QTime(t.hour(), t.minute(), t.second(), 500));
+}
+
 void TDMR::QKolvarBeforePost(db::Query &q)
 {
-    if (db::Field *f = q.FindField(QStringLiteral("d_zmeny"))) {
-        const QDateTime now = Now();
-        const QTime t = now.time();
-        f->setAsDateTime(QDateTime(now.date(), QTime(t.hour(), t.minute(), t.second(), 500)));
-    }
+    if (db::Field *f = q.FindField(QStringLiteral("d_zmeny")))
+        f->setAsDateTime(changeStamp());
     if (db::Field *f = q.FindField(QStringLiteral("kontrolny_kod")))
         f->setAsString(KontrolnyKod());
     if (isExistingRecord() && ZaznamyZmena == 0)
@@ -399,11 +403,21 @@ void TDMR::RenumberSpis(const QString &oldId, const QString &newId)
 {
     if (oldId == newId)
         return;
+    // Moving the records writes them: a record whose control code held gets the code of its new
+    // content, so it still opens; one whose code did not hold keeps showing that it was changed
+    // outside the program. Their time of change is now, as the journal's seals expect of a write.
+    const QStringList valid = recordsWithValidCode(QStringLiteral("id_spisu"), oldId);
     Query.Close();
-    SetSQL(Query, QStringLiteral("UPDATE Kolvar SET id_spisu=:nove WHERE id_spisu=:povodne"));
+    const bool stamped = DBR.tableInfo(QStringLiteral("Kolvar")).hasColumn(QStringLiteral("d_zmeny"));
+    SetSQL(Query, stamped ? QStringLiteral("UPDATE Kolvar SET id_spisu=:nove, d_zmeny=:zmena WHERE id_spisu=:povodne")
+                          : QStringLiteral("UPDATE Kolvar SET id_spisu=:nove WHERE id_spisu=:povodne"));
     Query.ParamByName(QStringLiteral("nove")).setAsString(newId);
     Query.ParamByName(QStringLiteral("povodne")).setAsString(oldId);
+    if (stamped)
+        Query.ParamByName(QStringLiteral("zmena")).setAsDateTime(changeStamp());
     Query.ExecSQL();
+    for (const QString &id : valid)
+        renewControlCode(id);
 }
 
 bool TDMR::postDossier(const QString &oldId)
