@@ -24,6 +24,7 @@ struct PrinterAccess;
 }
 namespace journal {
 class ExportCommand;
+class SealCommands;
 }
 namespace kontrola {
 class AuditProgress;
@@ -98,6 +99,9 @@ public:
     void popDennikZmenyClick();
     void mnuNastaveniaClick();
     void mnuKontrolaDennikaClick();
+    void mnuZapecatitClick();
+    void mnuPecatDnaClick();
+    void mnuExportPecatiClick();
     // Makes the progress bar of the journal audit; the window's own unless replaced (tests).
     using AuditProgressFactory = std::function<std::unique_ptr<kontrola::AuditProgress>()>;
     void setAuditProgress(AuditProgressFactory factory) { m_auditProgress = std::move(factory); }
@@ -176,6 +180,7 @@ private:
     TKolvarSettingsForm *m_settings = nullptr;
     TKolvarKontrolaForm *m_kontrola = nullptr;  // made on first use, a child of this window
     AuditProgressFactory m_auditProgress;
+    std::unique_ptr<journal::SealCommands> m_seals;
 };
 
 // The single instance, set while one exists.
