@@ -159,34 +159,29 @@ int main(int argc, char **argv)
     std::printf("records: %d rounds of %d, demo and large in turn\n\n", rounds, records);
     std::printf("%-44s %12s %12s %8s\n", "median per record", "demo (400)", "large", "ratio");
     bool within = true;
-    for (const bool taken : {false, true}) {
-        Times demoTimes, largeTimes;
+    // Records made in two program folders in turn, `rounds` times; the medians of the second
+    // against the first printed.
+    auto compare = [&](const char *what, const QString &first, const QString &second, bool taken, double target) {
+        Times firstTimes, secondTimes;
         for (int r = 0; r < rounds; ++r) {
-            if (!newRecords(demo, records, taken, demoTimes) || !newRecords(large, records, taken, largeTimes))
-                return 1;
+            if (!newRecords(first, records, taken, firstTimes) || !newRecords(second, records, taken, secondTimes))
+                return false;
         }
-        const double ratio = bench::median(largeTimes.wall) / bench::median(demoTimes.wall);
-        within = within && ratio <= 1.2;
-        std::printf("%-44s %9.2f ms %9.2f ms %8.2f  (target <= 1.2)\n",
-                    taken ? "number taken meanwhile, renumbered: wall" : "new incoming record: wall",
-                    bench::median(demoTimes.wall), bench::median(largeTimes.wall), ratio);
+        const double ratio = bench::median(secondTimes.wall) / bench::median(firstTimes.wall);
+        within = within && ratio <= target;
+        std::printf("%-44s %9.2f ms %9.2f ms %8.2f  (target <= %.2f)\n", what, bench::median(firstTimes.wall),
+                    bench::median(secondTimes.wall), ratio, target);
         std::printf("%-44s %9.2f ms %9.2f ms %8.2f\n", taken ? "  processor" : "  processor (the rest is the disk's flush)",
-                    bench::median(demoTimes.cpu), bench::median(largeTimes.cpu),
-                    bench::median(largeTimes.cpu) / bench::median(demoTimes.cpu));
-    }
-
-    Times sealedTimes, plainTimes;
-    for (int r = 0; r < rounds; ++r) {
-        if (!newRecords(large, records, false, sealedTimes) || !newRecords(plain, records, false, plainTimes))
-            return 1;
-    }
-    const double sealedRatio = bench::median(sealedTimes.wall) / bench::median(plainTimes.wall);
-    within = within && sealedRatio <= 1.05;
+                    bench::median(firstTimes.cpu), bench::median(secondTimes.cpu),
+                    bench::median(secondTimes.cpu) / bench::median(firstTimes.cpu));
+        return true;
+    };
+    if (!compare("new incoming record: wall", demo, large, false, 1.2)
+        || !compare("number taken meanwhile, renumbered: wall", demo, large, true, 1.2))
+        return 1;
     std::printf("\n%-44s %12s %12s %8s\n", "median per record, large journal", "no seals", "sealed", "ratio");
-    std::printf("%-44s %9.2f ms %9.2f ms %8.2f  (target <= 1.05)\n", "new incoming record: wall", bench::median(plainTimes.wall),
-                bench::median(sealedTimes.wall), sealedRatio);
-    std::printf("%-44s %9.2f ms %9.2f ms %8.2f\n", "  processor", bench::median(plainTimes.cpu), bench::median(sealedTimes.cpu),
-                bench::median(sealedTimes.cpu) / bench::median(plainTimes.cpu));
+    if (!compare("new incoming record: wall", plain, large, false, 1.05))
+        return 1;
     std::printf("\nwithin target: %s\n", within ? "yes" : "no");
     return 0;
 }

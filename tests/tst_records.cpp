@@ -3,6 +3,7 @@
 
 #include "util/ControlDigest.h"
 #include "util/Errors.h"
+#include "util/Sha256.h"
 
 #include <QCryptographicHash>
 #include <QTest>
@@ -463,6 +464,25 @@ private slots:
         QByteArray m;
         for (int n = 0; n <= 300; ++n) {
             QCOMPARE(util::controlDigest(m), util::controlDigest(m, util::DigestRounds::Portable));
+            m += char((n * 131 + 7) & 0xFF);
+        }
+    }
+
+    // The seals' SHA-256 is the standard one with either kind of rounds, whole or fed in pieces
+    // that cross the 64-byte blocks anywhere.
+    void sha256IsTheStandardDigest()
+    {
+        QByteArray m;
+        for (int n = 0; n <= 300; ++n) {
+            const QByteArray standard = QCryptographicHash::hash(m, QCryptographicHash::Sha256).toHex();
+            for (const auto rounds : {util::Sha256::Rounds::Fastest, util::Sha256::Rounds::Portable}) {
+                util::Sha256 hash(rounds);
+                const qsizetype piece = 1 + n % 13;
+                for (qsizetype at = 0; at < m.size(); at += piece)
+                    hash.add(m.constData() + at, std::size_t(std::min(piece, m.size() - at)));
+                QCOMPARE(util::Sha256::hex(hash.result()), standard);
+            }
+            QCOMPARE(util::Sha256::hex(util::Sha256::of(m)), standard);
             m += char((n * 131 + 7) & 0xFF);
         }
     }

@@ -58,14 +58,7 @@ const char *shortKind(FindingKind kind)
 struct SealedJournal {
     explicit SealedJournal(const QString &engine)
     {
-        f.setEngine(engine);
-        f.createDatabase();
-        f.writeIni(QStringLiteral("[Zaznamy]\nZmena=2\nKontrolnyKod=1\n"));
-        dm = &f.create();
-        dm->Now = [this] { return now; };
-        dm->QRPodatelne.Open();
-        dm->SetPodatelna(1);
-        dm->QKolvar.Open();
+        dm = &f.createJournal(engine, QStringLiteral("[Zaznamy]\nZmena=2\nKontrolnyKod=1\n"), now);
 
         now = at(4, 10);
         registerIn(1, 2);
@@ -215,9 +208,9 @@ private slots:
         QStringList got;
         for (const seals::Seal &s : seals::storedSeals(j.dm->DBR, std::nullopt, std::nullopt, true)) {
             QStringList numbers;
-            for (const seals::SealedRecord &r : seals::parseWritten(s.written))
+            for (const seals::SealedRecord &r : seals::parseWritten(s.written.toStdString()))
                 numbers << QString::number(r.number % 100) + (r.created ? QStringLiteral("+") : QString())
-                               + (r.fingerprint.isEmpty() ? QString() : QStringLiteral("w"));
+                               + (r.written ? QStringLiteral("w") : QString());
             got << QStringLiteral("%1 %2: %3 %4 %5 [%6]")
                        .arg(s.office)
                        .arg(s.day.day())

@@ -2,7 +2,6 @@
 
 #include "app/ConsoleDialogService.h"
 #include "data/JournalAudit.h"
-#include "util/ErrorText.h"
 
 #include <cstring>
 
@@ -43,12 +42,7 @@ int run(const QStringList &arguments, const TDMRSetup &setup, QTextStream &out, 
         }
     }
 
-    console::ConsoleDialogService console(err);
-    widgets::DialogServiceScope scope(&console);
-    try {
-        TDMR dm(setup);
-        if (dm.ConnectionFailed)
-            return 2;
+    return console::runOnDataModule(setup, err, QStringLiteral("Kontrolu denníka sa nepodarilo vykonať"), [&](TDMR &dm) {
         if (!sealFile.isEmpty())
             options.exportedSeals = seals::readSealFile(sealFile);
         options.checkControlCodes = dm.UseKontrolnyKod;
@@ -63,10 +57,7 @@ int run(const QStringList &arguments, const TDMRSetup &setup, QTextStream &out, 
                    .arg(result.findings.size())
             << Qt::endl;
         return result.findings.empty() ? 0 : 1;
-    } catch (...) {
-        err << "Kontrolu denníka sa nepodarilo vykonať: " << util::currentErrorText() << Qt::endl;
-    }
-    return 2;
+    });
 }
 
 }  // namespace auditcli

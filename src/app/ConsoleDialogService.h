@@ -1,8 +1,11 @@
 #pragma once
 
+#include "data/KolvarDM.h"
+#include "util/ErrorText.h"
 #include "widgets/DialogService.h"
 
 #include <QTextStream>
+#include <functional>
 
 namespace console {
 
@@ -25,5 +28,22 @@ public:
 private:
     QTextStream &m_err;
 };
+
+// Runs a command of the command line on the data module of setup, its messages on err: 2 when
+// the database cannot be opened or the command fails (err then says why after failure), else
+// what the command returns.
+inline int runOnDataModule(const TDMRSetup &setup, QTextStream &err, const QString &failure,
+                           const std::function<int(TDMR &)> &command)
+{
+    ConsoleDialogService console(err);
+    widgets::DialogServiceScope scope(&console);
+    try {
+        TDMR dm(setup);
+        return dm.ConnectionFailed ? 2 : command(dm);
+    } catch (...) {
+        err << failure << ": " << util::currentErrorText() << Qt::endl;
+    }
+    return 2;
+}
 
 }  // namespace console

@@ -2,7 +2,6 @@
 
 #include "app/ConsoleDialogService.h"
 #include "data/JournalSeals.h"
-#include "util/ErrorText.h"
 
 #include <cstring>
 
@@ -57,12 +56,7 @@ int run(const QStringList &arguments, const TDMRSetup &setup, QTextStream &out, 
         }
     }
 
-    console::ConsoleDialogService console(err);
-    widgets::DialogServiceScope scope(&console);
-    try {
-        TDMR dm(setup);
-        if (dm.ConnectionFailed)
-            return 2;
+    return console::runOnDataModule(setup, err, QStringLiteral("Denník sa nepodarilo zapečatiť"), [&](TDMR &dm) {
         if (!seals::tableExists(dm.DBR)) {
             err << seals::missingTableText() << Qt::endl << Qt::endl;
             for (const QString &statement : seals::setupStatements(dm.DBR))
@@ -95,10 +89,7 @@ int run(const QStringList &arguments, const TDMRSetup &setup, QTextStream &out, 
             out << QStringLiteral("Pečate (%1) uložené do súboru %2.").arg(all.size()).arg(exportFile) << Qt::endl;
         }
         return 0;
-    } catch (...) {
-        err << "Denník sa nepodarilo zapečatiť: " << util::currentErrorText() << Qt::endl;
-    }
-    return 2;
+    });
 }
 
 }  // namespace sealcli

@@ -6,12 +6,14 @@
 #include "db/SqlParams.h"
 #include "util/DateUtil.h"
 #include "util/Errors.h"
+#include "util/NumberForm.h"
+#include "util/Sha256.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 
@@ -42,14 +44,9 @@ const char *const RecordColumns[RecordReader::SlotCount] = {
     "komu_pridel", "d_vybav",    "kto_vybav",  "sposob_vybav", "stav_posty",  "posledna_akcia", "d_zmeny", "kontrolny_kod"};
 enum Slot { OfficeSlot = 0, NumberSlot = 1, IdentitySlot = 2, PostedSlot = 3, ChangedSlot = 30 };
 
-QByteArray sha256(const QByteArray &bytes)
+QString sha256Hex(QByteArrayView bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-}
-
-QString sha256Hex(const QByteArray &bytes)
-{
-    return QString::fromLatin1(sha256(bytes).toHex());
+    return QString::fromLatin1(util::Sha256::hex(util::Sha256::of(bytes)));
 }
 
 // The moment a date cell holds, in milliseconds since day zero; none for a cell without a date.
@@ -78,55 +75,78 @@ qint64 dayOfMs(qint64 ms)
     return ms >= 0 ? ms / MsPerDay : -((-ms + MsPerDay - 1) / MsPerDay);
 }
 
-void putDigits(char *out, int value, int digits)
+using util::putDigits;
+
+// Year, month and day of a day number, in the proleptic Gregorian calendar, counted directly (a
+// QDate per cell costs more than the rest of a row).
+void civilDate(qint64 day, qint64 &year, int &month, int &dayOfMonth)
 {
-    for (int i = digits - 1; i >= 0; --i, value /= 10)
-        out[i] = char('0' + value % 10);
+    const qint64 z = day - 25569 + 719468;  // days since 1 March of year 0
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    dayOfMonth = int(doy - (153 * mp + 2) / 5 + 1);
+    month = int(mp < 10 ? mp + 3 : mp - 9);
+    year = yoe + era * 400 + (month <= 2 ? 1 : 0);
 }
 
-// yyyyMMddHHmmsszzz of the moment, read as the digits were stored (no time zone involved).
-QByteArray stamp(qint64 ms)
+void appendNumber(std::string &out, qint64 value)
 {
-    const qint64 day = dayOfMs(ms);
-    const int rest = int(ms - day * MsPerDay);
-    const QDate date = dateOfDay(day);
-    if (!date.isValid() || date.year() < 0 || date.year() > 9999)
-        return QByteArray::number(ms);
-    char out[17];
-    putDigits(out, date.year(), 4);
-    putDigits(out + 4, date.month(), 2);
-    putDigits(out + 6, date.day(), 2);
-    putDigits(out + 8, rest / 3600000, 2);
-    putDigits(out + 10, rest / 60000 % 60, 2);
-    putDigits(out + 12, rest / 1000 % 60, 2);
-    putDigits(out + 14, rest % 1000, 3);
-    return QByteArray(out, 17);
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, std::size_t(end - digits));
 }
 
 // Appends a value length-prefixed: "5:abcde,".
-void appendField(QByteArray &out, const char *bytes, qsizetype length)
+void appendField(std::string &out, const char *bytes, std::size_t length)
 {
-    out += QByteArray::number(length);
+    appendNumber(out, qint64(length));
     out += ':';
     out.append(bytes, length);
     out += ',';
 }
 
-void appendField(QByteArray &out, const QByteArray &bytes)
+// yyyyMMddHHmmsszzz of the moment, read as the digits were stored (no time zone involved); the
+// milliseconds' number for a moment outside the years 1 to 9999.
+void appendStamp(std::string &out, qint64 ms)
 {
-    appendField(out, bytes.constData(), bytes.size());
+    const qint64 day = dayOfMs(ms);
+    const int rest = int(ms - day * MsPerDay);
+    qint64 year = 0;
+    int month = 0, dayOfMonth = 0;
+    civilDate(day, year, month, dayOfMonth);
+    if (year < 1 || year > 9999) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, ms).ptr;
+        appendField(out, digits, std::size_t(end - digits));
+        return;
+    }
+    char stamp[17];
+    putDigits(stamp, int(year), 4);
+    putDigits(stamp + 4, month, 2);
+    putDigits(stamp + 6, dayOfMonth, 2);
+    putDigits(stamp + 8, rest / 3600000, 2);
+    putDigits(stamp + 10, rest / 60000 % 60, 2);
+    putDigits(stamp + 12, rest / 1000 % 60, 2);
+    putDigits(stamp + 14, rest % 1000, 3);
+    appendField(out, stamp, sizeof stamp);
 }
 
-QByteArray wholeOrReal(double value)
+// A whole number as an integer, anything else with 17 significant digits.
+void appendReal(std::string &out, double value)
 {
-    if (std::isfinite(value) && value == std::floor(value) && std::abs(value) < 9.0e15)
-        return QByteArray::number(qint64(value));
-    return QByteArray::number(value, 'g', 17);
+    char digits[32];
+    const auto end = std::isfinite(value) && value == std::floor(value) && std::abs(value) < 9.0e15
+                         ? std::to_chars(digits, digits + sizeof digits, qint64(value)).ptr
+                         : std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 17).ptr;
+    appendField(out, digits, std::size_t(end - digits));
 }
 
 // A cell as the seals read it, by the kind of its column: the same value gives the same bytes on
 // every engine, and a missing value the same as an empty one.
-void appendValue(QByteArray &out, const db::CellRef &c, db::FieldKind kind)
+void appendValue(std::string &out, const db::CellRef &c, db::FieldKind kind)
 {
     if (c.tag == db::TagNull) {
         appendField(out, "", 0);
@@ -134,19 +154,25 @@ void appendValue(QByteArray &out, const db::CellRef &c, db::FieldKind kind)
     }
     if (db::isDateKind(kind)) {
         if (const auto ms = msOf(c)) {
-            appendField(out, stamp(*ms));
+            appendStamp(out, *ms);
             return;
         }
     }
     switch (c.tag) {
     case db::TagInt:
-        appendField(out, kind == db::FieldKind::Float ? wholeOrReal(double(c.i)) : QByteArray::number(qlonglong(c.i)));
+        if (kind == db::FieldKind::Float) {
+            appendReal(out, double(c.i));
+        } else {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, c.i).ptr;
+            appendField(out, digits, std::size_t(end - digits));
+        }
         return;
     case db::TagFloat:
-        appendField(out, wholeOrReal(c.f));
+        appendReal(out, c.f);
         return;
     default:
-        appendField(out, c.bytes, qsizetype(c.length));
+        appendField(out, c.bytes, c.length);
         return;
     }
 }
@@ -168,14 +194,45 @@ QString textOf(const db::CellRef &c)
     case db::TagText:
     case db::TagBlob: return QString::fromUtf8(c.bytes, qsizetype(c.length));
     case db::TagInt: return QString::number(c.i);
-    case db::TagFloat: return QString::fromLatin1(wholeOrReal(c.f));
+    case db::TagFloat: return QString::number(c.f, 'g', 17);
     default: return QString();
     }
 }
 
-QByteArray base64Url(const QByteArray &bytes)
+constexpr char Base64Url[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+int base64Value(char c)
 {
-    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    return c == '-' ? 62 : (c == '_' ? 63 : -1);
+}
+
+// 22 characters of base64url back into a fingerprint; false for anything else.
+bool decodeFingerprint(std::string_view text, Fingerprint &out)
+{
+    if (text.size() != 22)
+        return false;
+    std::uint32_t bits = 0;
+    int have = 0;
+    std::size_t n = 0;
+    for (const char c : text) {
+        const int v = base64Value(c);
+        if (v < 0)
+            return false;
+        bits = (bits << 6) | std::uint32_t(v);
+        have += 6;
+        if (have >= 8) {
+            have -= 8;
+            if (n < out.size())
+                out[n++] = std::uint8_t(bits >> have);
+        }
+    }
+    return n == out.size();
 }
 
 QString scriptOf(const db::Connection &connection)
@@ -228,7 +285,7 @@ public:
         if (offices.empty())
             offices = std::vector<int>(signs.keyBegin(), signs.keyEnd());
         std::sort(offices.begin(), offices.end());
-        m_officeOfSign = signOwners(signs);
+        m_owners = SignOwners(signs);
         for (const int office : offices) {
             if (signs.contains(office))
                 m_chains.push_back(chainOf(office));
@@ -260,7 +317,7 @@ private:
 
     struct DayWork {
         std::map<qint64, SealedRecord> records;
-        std::vector<QByteArray> log;
+        DayRows log;
     };
 
     Chain chainOf(int office)
@@ -389,6 +446,7 @@ private:
                 if (inRange(chain, written)) {
                     SealedRecord &r = work[chain.office][*written].records[reader->number()];
                     r.number = reader->number();
+                    r.written = true;
                     r.fingerprint = reader->fingerprint();
                 }
             };
@@ -417,10 +475,10 @@ private:
         db::RowStream rows([&](const db::PackedRow &row) {
             if (!log.read(row))
                 return true;
-            const int office = m_officeOfSign.value(log.sign(), -1);
+            const int office = m_owners.officeOf(log.sign());
             for (const Chain &chain : m_chains) {
                 if (chain.office == office && inRange(chain, log.day()))
-                    work[office][log.day()].log.push_back(log.canonical());
+                    work[office][log.day()].log.add(log.canonical());
             }
             return true;
         });
@@ -430,7 +488,7 @@ private:
         std::vector<Seal> seals;
         for (Chain &chain : m_chains) {
             for (auto &[day, w] : work[chain.office]) {
-                Seal seal = composeSeal(chain.office, day, chain.end, w.records, std::move(w.log));
+                Seal seal = composeSeal(chain.office, day, chain.end, w.records, w.log);
                 chain.end = chainEndAfter(seal);
                 chain.lastDay = day;
                 seals.push_back(std::move(seal));
@@ -471,7 +529,7 @@ private:
     const SealOptions &m_options;
     const Progress &m_progress;
     std::vector<Chain> m_chains;
-    QHash<QString, int> m_officeOfSign;
+    SignOwners m_owners;
     QString m_columns;
     SealOutcome m_outcome;
 };
@@ -488,18 +546,27 @@ QDate dateOfDay(qint64 day)
     return util::dayZero().addDays(day);
 }
 
-QString logDigest(std::vector<QByteArray> canonicalRows)
+void DayRows::add(std::string_view row)
 {
-    std::sort(canonicalRows.begin(), canonicalRows.end());
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArrayView("KolvarZmeny/1\n"));
-    for (const QByteArray &row : canonicalRows)
-        hash.addData(row);
-    return QString::fromLatin1(hash.result().toHex());
+    m_rows.emplace_back(std::uint32_t(m_bytes.size()), std::uint32_t(row.size()));
+    m_bytes.append(row);
+}
+
+QString DayRows::digest()
+{
+    const auto view = [this](const std::pair<std::uint32_t, std::uint32_t> &r) {
+        return std::string_view(m_bytes.data() + r.first, r.second);
+    };
+    std::sort(m_rows.begin(), m_rows.end(), [&](const auto &a, const auto &b) { return view(a) < view(b); });
+    util::Sha256 hash;
+    hash.add("KolvarZmeny/1\n", 14);
+    for (const auto &r : m_rows)
+        hash.add(m_bytes.data() + r.first, r.second);
+    return QString::fromLatin1(util::Sha256::hex(hash.result()));
 }
 
 Seal composeSeal(int office, qint64 day, const ChainEnd &before, const std::map<qint64, SealedRecord> &records,
-                 std::vector<QByteArray> logRows)
+                 DayRows &logRows)
 {
     Seal seal;
     seal.office = office;
@@ -507,23 +574,25 @@ Seal composeSeal(int office, qint64 day, const ChainEnd &before, const std::map<
     const int year = seal.day.year();
     const qint64 base = qint64(year % 100) * 10000;
     seal.lastNumber = before.lastYear == year ? before.lastNumber : 0;
-    QStringList entries;
+    QByteArray written;
     for (const auto &[number, r] : records) {
         if (r.created) {
             ++seal.records;
             if (number > base && number <= base + 9999)
                 seal.lastNumber = std::max(seal.lastNumber, number);
         }
-        QString entry = QString::number(number);
+        if (!written.isEmpty())
+            written += ',';
+        written += QByteArray::number(number);
         if (r.created)
-            entry += QLatin1Char('+');
-        if (!r.fingerprint.isEmpty())
-            entry += QLatin1Char(':') + QString::fromLatin1(r.fingerprint);
-        entries << entry;
+            written += '+';
+        if (r.written)
+            written += ':' + fingerprintText(r.fingerprint);
     }
-    seal.written = entries.join(QLatin1Char(','));
-    seal.logRows = int(logRows.size());
-    seal.logDigest = logDigest(std::move(logRows));
+    seal.written = QString::fromLatin1(written);
+    seal.writtenDigest = util::Sha256::hex(util::Sha256::of(written));
+    seal.logRows = logRows.count();
+    seal.logDigest = logRows.digest();
     seal.head = chainHead(before.head, seal);
     return seal;
 }
@@ -542,7 +611,7 @@ QString chainHead(const QString &previousHead, const Seal &seal)
     text += QByteArray::number(seal.lastNumber) + '\n';
     text += QByteArray::number(seal.logRows) + '\n';
     text += seal.logDigest.toLatin1() + '\n';
-    text += sha256(seal.written.toUtf8()).toHex() + '\n';
+    text += (seal.writtenDigest.isEmpty() ? util::Sha256::hex(util::Sha256::of(seal.written.toUtf8())) : seal.writtenDigest) + '\n';
     return sha256Hex(text);
 }
 
@@ -687,13 +756,14 @@ SealOutcome sealPastDays(db::Connection &connection, const SealOptions &options,
 
 namespace {
 
-std::vector<Seal> readSeals(db::Connection &connection, const QString &where, const std::vector<QVariant> &params,
-                            bool recordLists)
+// The seals a condition selects, in order of office and day; take gets each with its record
+// list as stored (written is left to take).
+void readSeals(db::Connection &connection, const QString &where, const std::vector<QVariant> &params, bool recordLists,
+               const std::function<void(Seal &&seal, std::string_view written)> &take)
 {
     const QString sql = QStringLiteral("SELECT c_podatelne, d_pecate, pocet, c_posty, pocet_zmien, kod_zmien, %1, kod "
                                        "FROM KolvarPecate p WHERE %2 ORDER BY c_podatelne, d_pecate")
                             .arg(recordLists ? QStringLiteral("zaznamy") : QStringLiteral("''"), where);
-    std::vector<Seal> seals;
     db::RowStream s([&](const db::PackedRow &row) {
         db::CellReader cells(row);
         Seal seal;
@@ -704,12 +774,25 @@ std::vector<Seal> readSeals(db::Connection &connection, const QString &where, co
         seal.lastNumber = integerOf(cells.next());
         seal.logRows = int(integerOf(cells.next()));
         seal.logDigest = textOf(cells.next());
-        seal.written = textOf(cells.next());
+        const db::CellRef written = cells.next();
         seal.head = textOf(cells.next());
-        seals.push_back(std::move(seal));
+        const std::string_view list = written.tag == db::TagText || written.tag == db::TagBlob
+                                          ? std::string_view(written.bytes, written.length)
+                                          : std::string_view();
+        take(std::move(seal), list);
         return true;
     });
     connection.select(sql, params, s);
+}
+
+std::vector<Seal> readSeals(db::Connection &connection, const QString &where, const std::vector<QVariant> &params,
+                            bool recordLists)
+{
+    std::vector<Seal> seals;
+    readSeals(connection, where, params, recordLists, [&](Seal &&seal, std::string_view written) {
+        seal.written = QString::fromUtf8(written.data(), qsizetype(written.size()));
+        seals.push_back(std::move(seal));
+    });
     return seals;
 }
 
@@ -729,6 +812,19 @@ std::vector<Seal> storedSeals(db::Connection &connection, std::optional<int> off
         params.push_back(*day);
     }
     return readSeals(connection, where, params, recordLists);
+}
+
+void forEachSeal(db::Connection &connection, std::optional<int> office,
+                 const std::function<void(Seal &&seal, std::string_view written)> &take)
+{
+    std::vector<QVariant> params;
+    if (office)
+        params.push_back(*office);
+    readSeals(connection, office ? QStringLiteral("c_podatelne=?") : QStringLiteral("1=1"), params, true,
+              [&](Seal &&seal, std::string_view written) {
+                  seal.writtenDigest = util::Sha256::hex(util::Sha256::of(QByteArrayView(written.data(), qsizetype(written.size()))));
+                  take(std::move(seal), written);
+              });
 }
 
 std::vector<Seal> lastSeals(db::Connection &connection)
@@ -758,14 +854,24 @@ QHash<int, QString> officeSigns(db::Connection &connection)
     return signs;
 }
 
-QHash<QString, int> signOwners(const QHash<int, QString> &signs)
+SignOwners::SignOwners(const QHash<int, QString> &signs)
 {
-    QHash<QString, int> owners;
     for (auto it = signs.begin(); it != signs.end(); ++it) {
-        if (!owners.contains(it.value()) || owners.value(it.value()) > it.key())
-            owners.insert(it.value(), it.key());
+        const std::string sign = it.value().toStdString();
+        const auto found = std::find_if(m_owners.begin(), m_owners.end(), [&](const auto &o) { return o.first == sign; });
+        if (found == m_owners.end())
+            m_owners.emplace_back(sign, it.key());
+        else if (found->second > it.key())
+            found->second = it.key();
     }
-    return owners;
+}
+
+int SignOwners::officeOf(std::string_view sign) const
+{
+    for (const auto &[owned, office] : m_owners)
+        if (owned == sign)
+            return office;
+    return -1;
 }
 
 std::vector<int> writableOffices(db::Connection &connection, const QString &user)
@@ -801,7 +907,6 @@ RecordReader::RecordReader(const std::vector<db::ColumnInfo> &columns)
             }
         }
         m_slotOf.push_back(slot);
-        m_kinds.push_back(c.kind);
     }
 }
 
@@ -846,12 +951,34 @@ std::optional<qint64> RecordReader::writtenDay() const
     return createdDay();
 }
 
-QByteArray RecordReader::fingerprint()
+Fingerprint RecordReader::fingerprint()
 {
-    m_canonical = "KolvarZaznam/1\n";
+    m_canonical.assign("KolvarZaznam/1\n");
     for (int i = 0; i < SlotCount; ++i)
         appendValue(m_canonical, m_cells[std::size_t(i)], m_slotKinds[std::size_t(i)]);
-    return base64Url(sha256(m_canonical).left(16));
+    const util::Sha256::Digest digest = util::Sha256::of(QByteArrayView(m_canonical.data(), qsizetype(m_canonical.size())));
+    Fingerprint fingerprint;
+    std::copy(digest.begin(), digest.begin() + qsizetype(fingerprint.size()), fingerprint.begin());
+    return fingerprint;
+}
+
+QByteArray fingerprintText(const Fingerprint &fingerprint)
+{
+    QByteArray text;
+    text.reserve(22);
+    std::uint32_t bits = 0;
+    int have = 0;
+    for (const std::uint8_t byte : fingerprint) {
+        bits = (bits << 8) | byte;
+        have += 8;
+        while (have >= 6) {
+            have -= 6;
+            text += Base64Url[(bits >> have) & 63];
+        }
+    }
+    if (have > 0)
+        text += Base64Url[(bits << (6 - have)) & 63];
+    return text;
 }
 
 const QString LogRowReader::Columns = QStringLiteral("id_posty, d_zapis, kto_zapis, akcia, poznamka");
@@ -864,11 +991,10 @@ bool LogRowReader::read(const db::PackedRow &row)
     if (!ms)
         return false;
     m_day = dayOfMs(*ms);
-    m_sign = textOf(id);
-    const int dash = int(m_sign.indexOf(QLatin1Char('-')));
-    m_sign.truncate(dash < 0 ? 0 : dash);
+    m_sign = id.tag == db::TagText || id.tag == db::TagBlob ? std::string_view(id.bytes, id.length) : std::string_view();
+    m_sign = m_sign.substr(0, std::min(m_sign.find('-'), m_sign.size()));
     m_canonical.clear();
-    appendField(m_canonical, stamp(*ms));
+    appendStamp(m_canonical, *ms);
     appendValue(m_canonical, id, db::FieldKind::String);
     appendValue(m_canonical, cells.next(), db::FieldKind::String);
     appendValue(m_canonical, cells.next(), db::FieldKind::Integer);
@@ -876,21 +1002,31 @@ bool LogRowReader::read(const db::PackedRow &row)
     return true;
 }
 
-std::vector<SealedRecord> parseWritten(const QString &written)
+std::vector<SealedRecord> parseWritten(std::string_view written)
 {
     std::vector<SealedRecord> records;
-    for (const QStringView entry : QStringView(written).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    std::size_t at = 0;
+    while (at < written.size()) {
+        std::size_t end = written.find(',', at);
+        if (end == std::string_view::npos)
+            end = written.size();
+        std::string_view entry = written.substr(at, end - at);
+        at = end + 1;
+        if (entry.empty())
+            continue;
         SealedRecord r;
-        const qsizetype colon = entry.indexOf(QLatin1Char(':'));
-        QStringView head = colon < 0 ? entry : entry.left(colon);
-        if (colon >= 0)
-            r.fingerprint = entry.mid(colon + 1).toLatin1();
-        if (head.endsWith(QLatin1Char('+'))) {
-            r.created = true;
-            head.chop(1);
+        const std::size_t colon = entry.find(':');
+        if (colon != std::string_view::npos) {
+            r.written = true;
+            decodeFingerprint(entry.substr(colon + 1), r.fingerprint);
+            entry = entry.substr(0, colon);
         }
-        r.number = head.toLongLong();
-        records.push_back(std::move(r));
+        if (!entry.empty() && entry.back() == '+') {
+            r.created = true;
+            entry.remove_suffix(1);
+        }
+        std::from_chars(entry.data(), entry.data() + entry.size(), r.number);
+        records.push_back(r);
     }
     return records;
 }

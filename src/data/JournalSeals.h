@@ -10,9 +10,12 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace db {
@@ -49,18 +52,38 @@ struct Seal {
     QString logDigest;       // SHA-256 of those rows, hex
     QString written;         // the day's records: "250017+:fingerprint", see the create script
     QString head;            // the chain's head after this day, hex
+    // SHA-256 of written (hex) when known already; made from written when empty.
+    QByteArray writtenDigest;
 };
 
 // The head of a seal following the previous head (empty for an office's first seal).
 QString chainHead(const QString &previousHead, const Seal &seal);
 
+// A record's fingerprint: the first 128 bits of the SHA-256 of its canonical content.
+using Fingerprint = std::array<std::uint8_t, 16>;
+
 // The record list of a seal, parsed: number, created that day, fingerprint when last written then.
 struct SealedRecord {
     qint64 number = 0;
     bool created = false;
-    QByteArray fingerprint;  // empty when not last written that day
+    bool written = false;     // last written that day: fingerprint holds its content then
+    Fingerprint fingerprint{};
 };
-std::vector<SealedRecord> parseWritten(const QString &written);
+// Parses a seal's record list (see the create script); an entry it cannot read has number 0.
+std::vector<SealedRecord> parseWritten(std::string_view written);
+
+// The canonical change-log rows of a day, kept in one buffer.
+class DayRows {
+public:
+    void add(std::string_view row);
+    int count() const { return int(m_rows.size()); }
+    // The day's digest: its rows sorted (so by their moment first) and hashed one after the other.
+    QString digest();
+
+private:
+    std::string m_bytes;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_rows;  // offset, length
+};
 
 // Where an office's chain stands after a seal.
 struct ChainEnd {
@@ -72,9 +95,7 @@ ChainEnd chainEndAfter(const Seal &seal);
 // The seal of a day from its records (by number) and its change-log rows in canonical form,
 // following the chain's end: the one place that decides what a seal holds.
 Seal composeSeal(int office, qint64 day, const ChainEnd &before, const std::map<qint64, SealedRecord> &records,
-                 std::vector<QByteArray> logRows);
-// The digest of a day's change-log rows, each in its canonical form (LogRowReader).
-QString logDigest(std::vector<QByteArray> canonicalRows);
+                 DayRows &logRows);
 
 // What a copy of a seal kept outside the database holds.
 struct PrintedSeal {
@@ -141,6 +162,10 @@ SealOutcome sealPastDays(db::Connection &connection, const SealOptions &options,
 // unless recordLists (what a printed seal or an export needs is much less).
 std::vector<Seal> storedSeals(db::Connection &connection, std::optional<int> office = std::nullopt,
                               std::optional<QDate> day = std::nullopt, bool recordLists = false);
+// Each stored seal of the office (unset: all) in order of office and day, with its record list
+// as stored (the seal's own written is left empty, its writtenDigest filled).
+void forEachSeal(db::Connection &connection, std::optional<int> office,
+                 const std::function<void(Seal &&seal, std::string_view written)> &take);
 // The last seal of each office.
 std::vector<Seal> lastSeals(db::Connection &connection);
 // Whether any seal is stored.
@@ -149,7 +174,15 @@ bool anySeal(db::Connection &connection);
 QHash<int, QString> officeSigns(db::Connection &connection);
 // The office a change-log row belongs to by the sign its record's number begins with: the office
 // of that sign (of two with one sign, the lower number).
-QHash<QString, int> signOwners(const QHash<int, QString> &signs);
+class SignOwners {
+public:
+    SignOwners() = default;
+    explicit SignOwners(const QHash<int, QString> &signs);
+    int officeOf(std::string_view sign) const;  // -1 for a sign of no office
+
+private:
+    std::vector<std::pair<std::string, int>> m_owners;
+};
 // The offices in which the user may write (the rights of the users table: no row of the user
 // for an office means every right there).
 std::vector<int> writableOffices(db::Connection &connection, const QString &user);
@@ -165,18 +198,20 @@ public:
     QString identity() const;
     std::optional<qint64> createdDay() const;  // d_posty
     std::optional<qint64> writtenDay() const;  // d_zmeny, d_posty for a record without it
-    // 22 characters (128 bits, base64url) over every journal column.
-    QByteArray fingerprint();
+    // Over every journal column of the row read last.
+    Fingerprint fingerprint();
 
     static constexpr int SlotCount = 32;
 
 private:
     std::vector<int> m_slotOf;  // result column -> journal column slot, -1 for others
-    std::vector<db::FieldKind> m_kinds;
     std::array<db::CellRef, SlotCount> m_cells{};
     std::array<db::FieldKind, SlotCount> m_slotKinds{};
-    QByteArray m_canonical;
+    std::string m_canonical;
 };
+
+// A fingerprint as a record list writes it: 22 characters of base64url.
+QByteArray fingerprintText(const Fingerprint &fingerprint);
 
 // The canonical form of a change-log row read as
 // "SELECT id_posty, d_zapis, kto_zapis, akcia, poznamka": the moment's 17 digits come first, so
@@ -187,13 +222,14 @@ public:
     // False for a row without a moment (it belongs to no day).
     bool read(const db::PackedRow &row);
     qint64 day() const { return m_day; }
-    const QString &sign() const { return m_sign; }
-    const QByteArray &canonical() const { return m_canonical; }
+    // The office sign its record's number begins with; valid until the next row.
+    std::string_view sign() const { return m_sign; }
+    const std::string &canonical() const { return m_canonical; }
 
 private:
     qint64 m_day = 0;
-    QString m_sign;
-    QByteArray m_canonical;
+    std::string_view m_sign;
+    std::string m_canonical;
 };
 
 }  // namespace seals

@@ -31,16 +31,6 @@ QString rows(qlonglong count)
     return QStringLiteral("%1 %2").arg(count).arg(util::numberForm(count, "riadok", "riadky", "riadkov"));
 }
 
-std::array<std::uint8_t, 16> decodeFingerprint(const QByteArray &text)
-{
-    std::array<std::uint8_t, 16> bytes{};
-    const QByteArray raw = QByteArray::fromBase64(text, QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    // A damaged fingerprint stays all zeros and matches no record.
-    if (raw.size() == 16)
-        std::copy(raw.begin(), raw.end(), bytes.begin());
-    return bytes;
-}
-
 }  // namespace
 
 // 32 bytes a sealed record.
@@ -49,7 +39,7 @@ struct Verifier::Entry {
     std::int32_t day = 0;
     bool created = false;
     bool written = false;
-    std::array<std::uint8_t, 16> fingerprint{};
+    Fingerprint fingerprint{};
 };
 
 struct Verifier::OfficeSeals {
@@ -60,12 +50,13 @@ struct Verifier::OfficeSeals {
     std::unordered_map<qint64, std::pair<int, QString>> logNow;
     // What happened on days the chain skips: change-log rows and records, and the findings they
     // make unless a removed seal explains them.
-    std::map<qint64, std::vector<QByteArray>> gapLog;
+    std::map<qint64, DayRows> gapLog;
     std::map<qint64, std::map<qint64, SealedRecord>> gapRecords;
     std::map<qint64, std::vector<audit::Finding>> gapFindings;
 };
 
-Verifier::Verifier(db::Connection &connection, const audit::Options &options) : m_c(connection), m_options(options)
+Verifier::Verifier(db::Connection &connection, const audit::Options &options, bool records)
+    : m_c(connection), m_options(options), m_records(records)
 {
     load();
 }
@@ -75,27 +66,26 @@ Verifier::~Verifier() = default;
 void Verifier::load()
 {
     m_signs = officeSigns(m_c);
-    m_owners = signOwners(m_signs);
+    m_owners = SignOwners(m_signs);
     if (tableExists(m_c)) {
-        for (Seal &seal : storedSeals(m_c, m_options.office, std::nullopt, true)) {
+        forEachSeal(m_c, m_options.office, [this](Seal &&seal, std::string_view written) {
             auto &office = m_offices[seal.office];
             if (!office)
                 office = std::make_unique<OfficeSeals>();
             const qint64 day = dayNumber(seal.day);
-            for (const SealedRecord &r : parseWritten(seal.written)) {
+            for (const SealedRecord &r : m_records ? parseWritten(written) : std::vector<SealedRecord>()) {
                 Entry e;
                 e.key = keyOf(seal.office, r.number);
                 e.day = std::int32_t(day);
                 e.created = r.created;
-                e.written = !r.fingerprint.isEmpty();
-                if (e.written)
-                    e.fingerprint = decodeFingerprint(r.fingerprint);
+                e.written = r.written;
+                e.fingerprint = r.fingerprint;
                 m_entries.push_back(e);
             }
             office->byDay.emplace(day, office->seals.size());
             office->lastDay = day;
             office->seals.push_back(std::move(seal));
-        }
+        });
     }
     std::sort(m_entries.begin(), m_entries.end(),
               [](const Entry &a, const Entry &b) { return std::tie(a.key, a.day) < std::tie(b.key, b.day); });
@@ -131,7 +121,7 @@ void Verifier::add(FindingKind kind, int office, qint64 day, const QString &deta
 
 void Verifier::journalRow(const std::vector<db::ColumnInfo> &columns, const db::PackedRow &row)
 {
-    if (m_offices.empty())
+    if (m_offices.empty() || !m_records)
         return;
     if (!m_reader)
         m_reader = std::make_unique<RecordReader>(columns);
@@ -153,10 +143,11 @@ void Verifier::journalRow(const std::vector<db::ColumnInfo> &columns, const db::
                 return &*e;
         return nullptr;
     };
-    const QString id = m_reader->identity();
+    // The record's number as text only for a finding.
+    const auto id = [this] { return m_reader->identity(); };
     auto later = [&](FindingKind kind, qint64 day, const QString &detail) {
         const QDate date = dateOfDay(day);
-        seals.gapFindings[day].push_back(audit::Finding{kind, id, office, date.year(), detail, date});
+        seals.gapFindings[day].push_back(audit::Finding{kind, id(), office, date.year(), detail, date});
     };
 
     // One finding a record: a record written in later is not also reported as changed.
@@ -169,8 +160,8 @@ void Verifier::journalRow(const std::vector<db::ColumnInfo> &columns, const db::
             if (inserted)
                 add(FindingKind::RecordInserted, office, *created,
                     QStringLiteral("Záznam %1 s dátumom %2 nie je v pečati toho dňa: bol do denníka vložený spätne.")
-                        .arg(id, dayText(*created)),
-                    id);
+                        .arg(id(), dayText(*created)),
+                    id());
         } else {
             SealedRecord &r = seals.gapRecords[*created][number];
             r.number = number;
@@ -179,14 +170,14 @@ void Verifier::journalRow(const std::vector<db::ColumnInfo> &columns, const db::
             later(FindingKind::RecordInserted, *created,
                   QStringLiteral("Záznam %1 má dátum %2, deň bez pečate, hoci neskoršie dni pečať majú: bol do denníka "
                                  "vložený spätne.")
-                      .arg(id, dayText(*created)));
+                      .arg(id(), dayText(*created)));
         }
     }
 
     const std::optional<qint64> written = m_reader->writtenDay();
     bool altered = inserted;
     if (written && *written <= seals.lastDay) {
-        const QByteArray fingerprint = m_reader->fingerprint();
+        const Fingerprint fingerprint = m_reader->fingerprint();
         if (seals.byDay.count(*written)) {
             const Entry *e = entryOn(*written);
             if (!e || !e->written) {
@@ -194,25 +185,26 @@ void Verifier::journalRow(const std::vector<db::ColumnInfo> &columns, const db::
                     add(FindingKind::RecordAltered, office, *written,
                         QStringLiteral("Záznam %1 má čas poslednej zmeny %2, ale pečať toho dňa ho neobsahuje: bol "
                                        "zmenený spätne.")
-                            .arg(id, dayText(*written)),
-                        id);
+                            .arg(id(), dayText(*written)),
+                        id());
                 altered = true;
-            } else if (!altered && decodeFingerprint(fingerprint) != e->fingerprint) {
+            } else if (!altered && fingerprint != e->fingerprint) {
                 altered = true;
                 add(FindingKind::RecordAltered, office, *written,
                     QStringLiteral("Záznam %1 bol zmenený po zapečatení dňa %2: jeho obsah nesúhlasí s pečaťou.")
-                        .arg(id, dayText(*written)),
-                    id);
+                        .arg(id(), dayText(*written)),
+                    id());
             }
         } else {
             SealedRecord &r = seals.gapRecords[*written][number];
             r.number = number;
+            r.written = true;
             r.fingerprint = fingerprint;
             if (!altered)
                 later(FindingKind::RecordAltered, *written,
                       QStringLiteral("Záznam %1 má čas poslednej zmeny %2, deň bez pečate, hoci neskoršie dni pečať "
                                      "majú: bol zmenený spätne.")
-                          .arg(id, dayText(*written)));
+                          .arg(id(), dayText(*written)));
             altered = true;
         }
     }
@@ -225,8 +217,8 @@ void Verifier::journalRow(const std::vector<db::ColumnInfo> &columns, const db::
             if (!written || *written < e->day)
                 add(FindingKind::RecordAltered, office, e->day,
                     QStringLiteral("Záznam %1 bol vrátený do staršieho stavu: pečať dňa %2 obsahuje jeho neskoršiu zmenu.")
-                        .arg(id, dayText(e->day)),
-                    id);
+                        .arg(id(), dayText(e->day)),
+                    id());
             break;
         }
     }
@@ -239,17 +231,15 @@ bool Verifier::readLog(const db::RowStream::PulseFn &pulse)
         lastDay = std::max(lastDay, seals->lastDay);
     if (m_offices.empty())
         return true;
-    std::unordered_map<int, std::vector<QByteArray>> day;
+    std::unordered_map<int, DayRows> day;
     qint64 current = 0;
     auto flush = [&] {
         for (auto &[office, rows] : day) {
             OfficeSeals &seals = *m_offices.at(office);
-            if (seals.byDay.count(current)) {
-                const int count = int(rows.size());
-                seals.logNow[current] = {count, logDigest(std::move(rows))};
-            } else {
+            if (seals.byDay.count(current))
+                seals.logNow[current] = {rows.count(), rows.digest()};
+            else
                 seals.gapLog[current] = std::move(rows);
-            }
         }
         day.clear();
     };
@@ -258,17 +248,15 @@ bool Verifier::readLog(const db::RowStream::PulseFn &pulse)
         [&](const db::PackedRow &row) {
             if (!log.read(row))
                 return true;
-            const auto owner = m_owners.find(log.sign());
-            if (owner == m_owners.end())
-                return true;
-            const auto it = m_offices.find(owner.value());
+            const int owner = m_owners.officeOf(log.sign());
+            const auto it = m_offices.find(owner);
             if (it == m_offices.end() || log.day() > it->second->lastDay)
                 return true;
             if (log.day() != current) {
                 flush();
                 current = log.day();
             }
-            day[owner.value()].push_back(log.canonical());
+            day[owner].add(log.canonical());
             return true;
         },
         pulse);
@@ -282,7 +270,7 @@ bool Verifier::readLog(const db::RowStream::PulseFn &pulse)
 
 void Verifier::checkChains()
 {
-    const QString emptyDay = logDigest({});
+    const QString emptyDay = DayRows().digest();
     std::vector<int> offices;
     for (const auto &[office, seals] : m_offices)
         offices.push_back(office);
@@ -356,7 +344,7 @@ void Verifier::checkChains()
                 QStringLiteral("Podateľňa %1, deň %2: história má %3 z dňa bez pečate, hoci neskoršie dni pečať majú: "
                                "boli vložené spätne.")
                     .arg(office)
-                    .arg(dayText(gap), rows(qlonglong(rowsOfDay.size()))));
+                    .arg(dayText(gap), rows(rowsOfDay.count())));
         }
         for (auto &[gap, findings] : seals.gapFindings) {
             if (!explained.count(gap))
@@ -403,44 +391,34 @@ void Verifier::compareExported()
         for (const PrintedSeal *p : printed) {
             const qint64 day = dayNumber(p->day);
             const Seal *stored = sealOf(office, day);
-            QString difference;
-            if (!stored) {
-                if (first) {
-                    ++more;
-                    continue;
-                }
-                add(FindingKind::SealRemoved, office, day,
-                    QStringLiteral("Podateľňa %1, deň %2: pečať z exportovaného súboru v databáze chýba (v súbore: počet "
-                                   "záznamov %3, posledné číslo %4, kód %5).")
-                        .arg(office)
-                        .arg(dayText(day))
-                        .arg(p->records)
-                        .arg(p->lastNumber)
-                        .arg(p->code));
-            } else if (stored->records != p->records || stored->lastNumber != p->lastNumber || shortCode(stored->head) != p->code) {
-                if (first) {
-                    ++more;
-                    continue;
-                }
-                add(FindingKind::SealAltered, office, day,
-                    QStringLiteral("Podateľňa %1, deň %2: pečať sa líši od exportovanej (v súbore: počet záznamov %3, "
-                                   "posledné číslo %4, kód %5; v databáze: počet záznamov %6, posledné číslo %7, kód %8).")
-                        .arg(office)
-                        .arg(dayText(day))
-                        .arg(p->records)
-                        .arg(p->lastNumber)
-                        .arg(p->code)
-                        .arg(stored->records)
-                        .arg(stored->lastNumber)
-                        .arg(shortCode(stored->head)));
-            } else {
+            const bool same = stored && stored->records == p->records && stored->lastNumber == p->lastNumber
+                              && shortCode(stored->head) == p->code;
+            if (same)
+                continue;
+            if (first) {
+                ++more;
                 continue;
             }
+            const QString exported =
+                QStringLiteral("počet záznamov %1, posledné číslo %2, kód %3").arg(p->records).arg(p->lastNumber).arg(p->code);
+            const QString prefix = QStringLiteral("Podateľňa %1, deň %2: ").arg(office).arg(dayText(day));
+            if (!stored)
+                add(FindingKind::SealRemoved, office, day,
+                    prefix + QStringLiteral("pečať z exportovaného súboru v databáze chýba (v súbore: %1).").arg(exported));
+            else
+                add(FindingKind::SealAltered, office, day,
+                    prefix + QStringLiteral("pečať sa líši od exportovanej (v súbore: %1; v databáze: počet záznamov %2, posledné "
+                                            "číslo %3, kód %4).")
+                                 .arg(exported)
+                                 .arg(stored->records)
+                                 .arg(stored->lastNumber)
+                                 .arg(shortCode(stored->head)));
             first = &m_findings.back();
         }
         // A history rewritten from one day on changes every later head too: one finding tells it.
         if (first && more > 0)
-            first->detail += QStringLiteral(" Od exportu sa líši aj %1 %2 po ňom.")
+            first->detail += QStringLiteral(" Od exportu sa %1 aj %2 %3 po ňom.")
+                                 .arg(util::numberForm(more, "líši", "líšia", "líši"))
                                  .arg(more)
                                  .arg(util::numberForm(more, "ďalšia pečať", "ďalšie pečate", "ďalších pečatí"));
     }
@@ -453,19 +431,24 @@ bool Verifier::finish(std::vector<audit::Finding> &findings, const db::RowStream
     if (!readLog(pulse))
         return false;
     checkChains();
-    checkGone();
+    if (m_records)
+        checkGone();
     compareExported();
     findings.insert(findings.end(), m_findings.begin(), m_findings.end());
     m_findings.clear();
     return true;
 }
 
-std::vector<audit::Finding> verify(db::Connection &connection, const audit::Options &options)
+std::vector<audit::Finding> verify(db::Connection &connection, const audit::Options &options, bool records)
 {
-    Verifier verifier(connection, options);
+    Verifier verifier(connection, options, records);
     std::vector<audit::Finding> findings;
     if (!verifier.active())
         return findings;
+    if (!records) {
+        verifier.finish(findings);
+        return findings;
+    }
     std::unique_ptr<db::RowStream> journal;
     journal = std::make_unique<db::RowStream>([&](const db::PackedRow &row) {
         verifier.journalRow(journal->columnInfo(), row);

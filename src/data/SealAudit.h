@@ -26,7 +26,9 @@ namespace seals {
 // change log at a time.
 class Verifier {
 public:
-    Verifier(db::Connection &connection, const audit::Options &options);
+    // records: check each record too (the journal's rows are then given to journalRow);
+    // without, only the chain and each sealed day's change log.
+    Verifier(db::Connection &connection, const audit::Options &options, bool records = true);
     ~Verifier();
     // Whether there is anything to check: the seal table with a seal of an audited office, or
     // an exported copy to compare with.
@@ -57,9 +59,10 @@ private:
 
     db::Connection &m_c;
     const audit::Options &m_options;
+    bool m_records;
     bool m_active = false;
     QHash<int, QString> m_signs;
-    QHash<QString, int> m_owners;
+    SignOwners m_owners;
     std::unordered_map<int, std::unique_ptr<OfficeSeals>> m_offices;
     std::vector<Entry> m_entries;        // every record of every seal, by record and day
     std::vector<std::uint8_t> m_seen;    // per entry: its record is in the journal
@@ -67,7 +70,8 @@ private:
     std::vector<audit::Finding> m_findings;
 };
 
-// The check on its own, reading the journal itself (the audit reads it once for all its checks).
-std::vector<audit::Finding> verify(db::Connection &connection, const audit::Options &options);
+// The check on its own, reading the journal itself (the audit reads it once for all its checks);
+// without records, the chain and the change log only.
+std::vector<audit::Finding> verify(db::Connection &connection, const audit::Options &options, bool records = true);
 
 }  // namespace seals
