@@ -3,6 +3,7 @@
 // printed and exported and compared, the commands of the administrator and of a nightly job.
 #include "DataModuleFixture.h"
 #include "JournalRecords.h"
+#include "MainWindowFixture.h"
 #include "TestMain.h"
 
 #include "app/AuditCommand.h"
@@ -12,8 +13,6 @@
 #include "data/JournalAudit.h"
 #include "data/JournalSeals.h"
 #include "data/SealAudit.h"
-#include "journal/Kolvar1.h"
-#include "ui_Kolvar1.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -554,26 +553,24 @@ private slots:
     // and put on the clipboard, the export writes every seal, and the audit offers the file.
     void administratorsCommands()
     {
-        DataModuleFixture f;
-        f.createDatabase(QStringLiteral("DROP TABLE KolvarPecate;"));
-        f.writeIni(QStringLiteral("[Zaznamy]\nZmena=2\n"));
-        TDMR &dm = f.create();
-        QDateTime now(day(4), QTime(10, 0));
-        dm.Now = [&now] { return now; };
-        TKolvar1Form window(dm);
-        window.setArguments({QStringLiteral("-a")});
-        window.FormShow();
+        MainWindowSetup setup;
+        setup.sql = QStringLiteral("DROP TABLE KolvarPecate;");
+        setup.ini = QStringLiteral("[Zaznamy]\nZmena=2\n");
+        setup.arguments = {QStringLiteral("-a")};
+        setup.now = QDateTime(day(4), QTime(10, 0));
+        MainWindowFixture w(setup);
+        DataModuleFixture &f = w.f;
+        TDMR &dm = *w.dm;
         testing::registerRecord(dm);
-        now = QDateTime(day(5), QTime(9, 0));
-        Ui::TKolvar1Form &ui = window.form();
-        QVERIFY(ui.mnuPecate->menuAction()->isVisible());
+        w.now = QDateTime(day(5), QTime(9, 0));
+        QVERIFY(w.command(QStringLiteral("mnuPecate"))->isVisible());
 
         f.dialogs.queueMessage(MsgResult::No);
-        ui.mnuZapecatit->trigger();
+        w.command(QStringLiteral("mnuZapecatit"))->trigger();
         QVERIFY(!seals::tableExists(dm.DBR));
         f.dialogs.queueMessage(MsgResult::Yes);
         f.dialogs.queueMessage(MsgResult::Ok);
-        ui.mnuZapecatit->trigger();
+        w.command(QStringLiteral("mnuZapecatit"))->trigger();
         QVERIFY(seals::tableExists(dm.DBR));
         const QString told = f.dialogs.calls().last().text;
         QVERIFY2(told.startsWith(QStringLiteral("Zapečatených dní: 1.")), qPrintable(told));
@@ -582,7 +579,7 @@ private slots:
 
         f.dialogs.queueInput(QStringLiteral("4.3.2024"));
         f.dialogs.queueMessage(MsgResult::Ok);
-        ui.mnuPecatDna->trigger();
+        w.command(QStringLiteral("mnuPecatDna"))->trigger();
         const QString line = seals::printedLine(seals::storedSeals(dm.DBR).front(), QStringLiteral("A"));
         QVERIFY2(f.dialogs.calls().last().text.endsWith(line), qPrintable(f.dialogs.calls().last().text));
         QCOMPARE(QGuiApplication::clipboard()->text(), line);
@@ -590,7 +587,7 @@ private slots:
         const QString file = f.folder() + QStringLiteral("pecate.txt");
         f.dialogs.queueSaveFile(file);
         f.dialogs.queueMessage(MsgResult::Ok);
-        ui.mnuExportPecati->trigger();
+        w.command(QStringLiteral("mnuExportPecati"))->trigger();
         QCOMPARE(seals::readSealFile(file).size(), std::size_t(1));
 
         // The audit of a sealed journal asks for the exported file and finds it in order.
@@ -598,7 +595,7 @@ private slots:
         f.dialogs.queueMessage(MsgResult::Yes);
         f.dialogs.queueOpenFiles({file});
         f.dialogs.queueMessage(MsgResult::Ok);
-        ui.mnuKontrolaDennika->trigger();
+        w.command(QStringLiteral("mnuKontrolaDennika"))->trigger();
         QVERIFY2(f.dialogs.calls().last().text.startsWith(QStringLiteral("Denník je v poriadku")),
                  qPrintable(f.dialogs.calls().last().text));
         QVERIFY2(f.dialogs.scriptProblems().isEmpty(), qPrintable(f.dialogs.scriptProblems()));

@@ -3,7 +3,7 @@
 #include "app/FirstPaintExit.h"
 #include "data/KolvarDM.h"
 #include "util/ErrorText.h"
-#include "widgets/DelayedProgress.h"
+#include "widgets/ProgressBar.h"
 
 #include <QtGlobal>
 
@@ -25,10 +25,10 @@ std::optional<seals::SealOutcome> sealPastDays(TDMR &dm, QWidget *window)
             return std::nullopt;
         options.now = dm.Now();
         options.user = dm.Uzivatel.Meno;
-        widgets::DelayedProgress progress(window, QStringLiteral("Pečate denníka"),
-                                          QStringLiteral("Pečatia sa uplynulé dni denníka..."), QStringLiteral("Zrušiť"));
-        return seals::sealPastDays(dm.DBR, options,
-                                   [&progress](int done, int total) { return progress.setProgress(done, total); });
+        const util::Progress progress = widgets::progressBar(window, QStringLiteral("Pečate denníka"),
+                                                             QStringLiteral("Pečatia sa uplynulé dni denníka..."),
+                                                             QStringLiteral("Zrušiť"));
+        return seals::sealPastDays(dm.DBR, options, progress);
     } catch (...) {
         qWarning("Kolvar: uplynulé dni denníka sa nepodarilo zapečatiť: %s", qPrintable(util::currentErrorText()));
     }

@@ -507,7 +507,7 @@ private:
         if (!m_c.SQLTransaction().Active())
             m_c.SQLTransaction().StartTransaction();
         try {
-            db::writeAtomically(m_c, {}, nullptr, [&] {
+            db::writeAtomically(m_c, {}, [&] {
                 for (const Seal &s : seals) {
                     m_c.execute(QStringLiteral("INSERT INTO KolvarPecate (c_podatelne, d_pecate, pocet, c_posty, pocet_zmien, "
                                                "kod_zmien, zaznamy, kod, d_zapis, kto_zapis) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),

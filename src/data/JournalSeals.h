@@ -2,6 +2,7 @@
 
 #include "db/RowStore.h"
 #include "db/Types.h"
+#include "util/Progress.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -150,7 +151,7 @@ struct SealOutcome {
 };
 
 // progress(done, total) in days; false stops after the days sealed so far.
-using Progress = std::function<bool(int done, int total)>;
+using Progress = util::Progress;
 
 // Seals every day before firstOpenDay that has not been sealed and on which something happened
 // in one of the offices, oldest first, each office's chain going on from its last seal. Work is

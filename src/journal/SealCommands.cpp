@@ -3,8 +3,8 @@
 #include "data/KolvarDM.h"
 #include "platform/FormatSettings.h"
 #include "util/Errors.h"
-#include "widgets/DelayedProgress.h"
 #include "widgets/DialogService.h"
+#include "widgets/ProgressBar.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -14,11 +14,6 @@ namespace journal {
 namespace {
 
 const QString TextFilter = QStringLiteral("Textové súbory (*.txt);;Všetky súbory (*)");
-
-void tell(const QString &title, const QString &text)
-{
-    widgets::DialogService::instance().messageBox(title, text, widgets::MsgIcon::Information, widgets::MsgButtons::Ok);
-}
 
 // The last seal of each office, one line each.
 QString lastSeals(db::Connection &c)
@@ -38,17 +33,16 @@ bool SealCommands::haveTable()
 {
     if (seals::tableExists(m_dm.DBR))
         return true;
-    tell(Title, seals::missingTableText());
+    widgets::inform(seals::missingTableText(), Title);
     return false;
 }
 
 void SealCommands::sealJournal()
 {
-    widgets::DialogService &dialogs = widgets::DialogService::instance();
     if (!seals::tableExists(m_dm.DBR)) {
         const QString question = seals::missingTableText()
                                  + QStringLiteral("\n\nPridať tabuľku pečatí do databázy teraz? Ostatné tabuľky sa nemenia.");
-        if (dialogs.messageBox(Title, question, widgets::MsgIcon::Question, widgets::MsgButtons::YesNo) != widgets::MsgResult::Yes)
+        if (!widgets::confirm(question, Title))
             return;
         seals::addTable(m_dm.DBR);
     }
@@ -57,10 +51,9 @@ void SealCommands::sealJournal()
     options.user = m_dm.Uzivatel.Meno;
     seals::SealOutcome outcome;
     {
-        widgets::DelayedProgress progress(m_parent, Title, QStringLiteral("Pečatia sa uplynulé dni denníka..."),
-                                          QStringLiteral("Zrušiť"));
-        outcome = seals::sealPastDays(m_dm.DBR, options,
-                                      [&progress](int done, int total) { return progress.setProgress(done, total); });
+        const util::Progress progress =
+            widgets::progressBar(m_parent, Title, QStringLiteral("Pečatia sa uplynulé dni denníka..."), QStringLiteral("Zrušiť"));
+        outcome = seals::sealPastDays(m_dm.DBR, options, progress);
     }
     QString text = outcome.made.empty() ? QStringLiteral("Všetky uplynulé dni sú už zapečatené.")
                                         : QStringLiteral("Zapečatených dní: %1.").arg(outcome.made.size());
@@ -71,7 +64,7 @@ void SealCommands::sealJournal()
     const QString last = lastSeals(m_dm.DBR);
     if (!last.isEmpty())
         text += QStringLiteral("\n\nPosledné pečate:\n") + last;
-    tell(Title, text);
+    widgets::inform(text, Title);
 }
 
 void SealCommands::showDaySeal()
@@ -91,13 +84,15 @@ void SealCommands::showDaySeal()
         lines << seals::printedLine(seal, signs.value(seal.office));
     const QString dayText = day.toString(QStringLiteral("dd.MM.yyyy"));
     if (lines.isEmpty()) {
-        tell(Title, QStringLiteral("Deň %1 nemá pečať: v ten deň sa v denníku nič nezapísalo, alebo ešte nebol zapečatený.")
-                        .arg(dayText));
+        widgets::inform(QStringLiteral("Deň %1 nemá pečať: v ten deň sa v denníku nič nezapísalo, alebo ešte nebol zapečatený.")
+                            .arg(dayText),
+                        Title);
         return;
     }
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(lines.join(QLatin1Char('\n')));
-    tell(Title, QStringLiteral("Pečate dňa %1 (skopírované do schránky):\n\n").arg(dayText) + lines.join(QLatin1Char('\n')));
+    widgets::inform(QStringLiteral("Pečate dňa %1 (skopírované do schránky):\n\n").arg(dayText) + lines.join(QLatin1Char('\n')),
+                    Title);
 }
 
 void SealCommands::exportSeals()
@@ -113,10 +108,11 @@ void SealCommands::exportSeals()
     m_exportFile = path;
     const std::vector<seals::Seal> all = seals::storedSeals(m_dm.DBR);
     seals::writeSealFile(path, all, seals::officeSigns(m_dm.DBR), m_dm.Now());
-    tell(Title, QStringLiteral("Pečate denníka (%1) sú uložené v súbore „%2“. Súbor uschovajte mimo databázového "
-                               "servera, kam jeho správca nemá prístup; kontrola denníka s ním porovná pečate v databáze.")
-                    .arg(all.size())
-                    .arg(path));
+    widgets::inform(QStringLiteral("Pečate denníka (%1) sú uložené v súbore „%2“. Súbor uschovajte mimo databázového "
+                                   "servera, kam jeho správca nemá prístup; kontrola denníka s ním porovná pečate v databáze.")
+                        .arg(all.size())
+                        .arg(path),
+                    Title);
 }
 
 std::optional<std::vector<seals::PrintedSeal>> SealCommands::askExportedSeals()
