@@ -2,6 +2,7 @@
 
 // Program folders for the benchmarks that run Kolvar, or its data module, on a database: the demo
 // folder scripts/run.sh makes, and one whose INI file points at a large journal.
+#include "KolvarGenerator.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 
@@ -102,6 +103,40 @@ inline bool scansTable(const QString &plan)
 inline int countArgument(int argc, char **argv, int index, int fallback)
 {
     return argc > index ? std::max(1, std::atoi(argv[index])) : fallback;
+}
+
+// Fills the database at path (create script and code tables in place) with `count` generated
+// records as of `today` and says how long it took; ends the benchmark when the generator fails.
+inline void generateJournal(const QString &path, int count, const QDate &today)
+{
+    KolvarGeneratorOptions options;
+    options.databasePath = path;
+    options.count = count;
+    options.today = today;
+    QElapsedTimer gen;
+    gen.start();
+    const QString error = generateKolvarRecords(options);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "generator: %s\n", qPrintable(error));
+        std::exit(1);
+    }
+    std::printf("records: %d (generated in %.1f s)\n", count, gen.nsecsElapsed() / 1e9);
+}
+
+// Wall seconds of the sqlite3 shell running a statement on the database and writing its rows as
+// CSV to nowhere, start of the process included: the reference the query benchmarks compare with.
+inline double sqliteShellSeconds(const QString &path, const QString &sql)
+{
+    QProcess shell;
+    shell.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), path, sql});
+    if (!shell.waitForFinished(-1) || shell.exitCode() != 0) {
+        std::fprintf(stderr, "sqlite3 shell failed: %s\n", qPrintable(shell.errorString()));
+        std::exit(1);
+    }
+    return t.nsecsElapsed() / 1e9;
 }
 
 // This thread's processor time in ms: steadier than the wall time on a shared machine, and

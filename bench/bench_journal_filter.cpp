@@ -2,6 +2,7 @@
 // against the sqlite3 shell running the same text on the same file (whole process, best of 3
 // both), and whether SQLite answers the indexable ones from an index.
 // Target: each ratio at most 1.5.
+#include "BenchProgram.h"
 #include "DataModuleFixture.h"
 #include "KolvarGenerator.h"
 #include "journal/JournalSql.h"
@@ -13,20 +14,6 @@
 #include <cstdio>
 
 namespace {
-
-double shellSeconds(const QString &path, const QString &sql)
-{
-    QProcess shell;
-    shell.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer t;
-    t.start();
-    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), path, sql});
-    if (!shell.waitForFinished(-1) || shell.exitCode() != 0) {
-        std::fprintf(stderr, "sqlite3 shell failed: %s\n", qPrintable(shell.errorString()));
-        std::exit(1);
-    }
-    return t.nsecsElapsed() / 1e9;
-}
 
 QString queryPlan(db::Connection &c, const QString &sql)
 {
@@ -51,18 +38,7 @@ int main(int argc, char **argv)
     DataModuleFixture fx;
     fx.createDatabase();
     const QString path = fx.folder() + QStringLiteral("Kolvar.sdb");
-    KolvarGeneratorOptions options;
-    options.databasePath = path;
-    options.count = count;
-    options.today = today;
-    QElapsedTimer gen;
-    gen.start();
-    const QString error = generateKolvarRecords(options);
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "generator: %s\n", qPrintable(error));
-        return 1;
-    }
-    std::printf("records: %d (generated in %.1f s)\n", count, gen.nsecsElapsed() / 1e9);
+    bench::generateJournal(path, count, today);
 
     TDMR &dm = fx.create();
     const qint16 office = 1;
@@ -102,7 +78,7 @@ int main(int argc, char **argv)
             best = std::min(best, t.nsecsElapsed() / 1e9);
             rows = q.RecordCount();
             q.Close();
-            bestShell = std::min(bestShell, shellSeconds(path, text));
+            bestShell = std::min(bestShell, bench::sqliteShellSeconds(path, text));
         }
         const double ratio = best / bestShell;
         withinTarget = withinTarget && ratio <= 1.5;

@@ -30,7 +30,17 @@ PACKAGES=(
   "file                 file"
   "desktop-file-utils   desktop-file-validate"
   "xdotool              xdotool"
+  "lintian              lintian"
+  "xdg-utils            xdg-open"
+  "openbox              openbox"
+  "imagemagick          import"
+  "x11-utils            xprop"
+  "dbus                 dbus-daemon dbus-run-session"
+  "at-spi2-core"
+  "python3-gi           python3"
+  "gir1.2-atspi-2.0"
   "tzdata"
+  "locales"
 )
 if [[ "${KOLVAR_WITH_SERVER:-0}" == 1 ]]; then
   PACKAGES+=(
@@ -48,10 +58,11 @@ for line in "${PACKAGES[@]}"; do
   fi
 done
 
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
-  SUDO=""
-  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
   export DEBIAN_FRONTEND=noninteractive
   # Another installation running at the same moment is waited for, not failed on.
   lock=(-o DPkg::Lock::Timeout=600)
@@ -73,3 +84,11 @@ if ((${#absent[@]})); then
   echo "install-deps.sh: missing after the installation: ${absent[*]}" >&2
   exit 1
 fi
+
+# The locales the locale tests run under (C.UTF-8 comes with the C library).
+for loc in sk_SK en_US; do
+  if ! locale -a 2>/dev/null | grep -qix "${loc}.utf8"; then
+    echo "Generating the locale ${loc}.UTF-8"
+    $SUDO localedef -i "$loc" -c -f UTF-8 -A /usr/share/locale/locale.alias "${loc}.UTF-8"
+  fi
+done

@@ -8,9 +8,14 @@
 #include "db/RowStore.h"
 #include "util/DateUtil.h"
 
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QScopeGuard>
 #include <ctime>
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#endif
 
 #include <QTest>
 
@@ -222,6 +227,48 @@ private slots:
         QCOMPARE(err.isEmpty(), exitCode != 2);
     }
 
+    // The audit only reads: a write-protected journal, or one in a write-protected folder (an
+    // auditor's copy), is checked like any other and stays as it was.
+    void commandLineReadsAWriteProtectedJournal_data()
+    {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("fileMode");
+        QTest::newRow("read-only file") << 0755 << 0444;
+        QTest::newRow("read-only folder") << 0555 << 0666;
+    }
+    void commandLineReadsAWriteProtectedJournal()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("file modes are set the Linux way");
+#else
+        QFETCH(int, folderMode);
+        QFETCH(int, fileMode);
+        Journal j(QStringLiteral("SQLite"));
+        j.dm->DBR.Close();
+        const QString file = j.f.folder() + QStringLiteral("Kolvar.sdb");
+        const QByteArray folderName = QFile::encodeName(j.f.dir.path());
+        QVERIFY(chmod(QFile::encodeName(file).constData(), mode_t(fileMode)) == 0);
+        QVERIFY(chmod(folderName.constData(), mode_t(folderMode)) == 0);
+        const auto restore = qScopeGuard([&] { chmod(folderName.constData(), 0700); });
+        const QByteArray before = readFile(file);
+        TDMRSetup setup;
+        setup.programFolder = j.f.folder();
+        setup.iniFileName = QStringLiteral("kolvar.ini");
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        int exitCode = -1;
+        {
+            AccessAsNobody nobody;
+            exitCode = auditcli::run(QStringList{"kolvar", "--audit"}, setup, outStream, errStream);
+        }
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        QCOMPARE(exitCode, 0);
+        QVERIFY(out.endsWith(QStringLiteral("skontrolovaných záznamov 6, nálezov 0.\n")));
+        QCOMPARE(readFile(file), before);
+        QCOMPARE(QDir(j.f.dir.path()).entryList(QDir::Files).size(), 2);  // nothing left beside it
+#endif
+    }
+
     void commandLineWithoutDisplayOrDatabase()
     {
         // The real program in a program folder of its own, with no display at all.
@@ -316,6 +363,72 @@ private slots:
         const db::PackedRow row{reinterpret_cast<const std::uint8_t *>(b.bytes().data()), std::uint32_t(b.bytes().size())};
         controlcode::RowSealer sealer(kinds);
         QCOMPARE(sealer.codeOf(row), controlcode::of(db::unpackRow(row, kinds), kinds));
+    }
+
+    // Files in the attachments folder that no attachment row names, one finding each with its
+    // size; a row's file is found as the attachment list finds it (year folder written with
+    // either separator, a stored name with an unsafe folder at the folder's top).
+    void unlistedFilesAreFound_data()
+    {
+        QTest::addColumn<QString>("engine");
+        for (const QString &engine : testEngines())
+            QTest::newRow(qPrintable(engine)) << engine;
+    }
+    void unlistedFilesAreFound()
+    {
+        QFETCH(QString, engine);
+        Journal j(engine);
+        QTemporaryDir folder;
+        const auto put = [&](const QString &path, int size) { writeFile(folder.filePath(path), QByteArray(size, 'x')); };
+        put(QStringLiteral("2024/zmluva.pdf"), 10);
+        put(QStringLiteral("2024/sken.jpg"), 20);
+        put(QStringLiteral("2024/faktura.pdf"), 1234);
+        put(QStringLiteral("2023/.skryty"), 1);
+        put(QStringLiteral("iny.pdf"), 3);
+        put(QStringLiteral("volny.txt"), 0);
+        const QString insert = QStringLiteral("INSERT INTO KolvarPrilohy (id_posty, nazov, subor) VALUES ('A-240001-', ?, ?)");
+        j.exec(insert, {QStringLiteral("zmluva.pdf"), QStringLiteral("2024\\zmluva.pdf")});
+        j.exec(insert, {QStringLiteral("sken.jpg"), QStringLiteral("2024/sken.jpg")});
+        j.exec(insert, {QStringLiteral("iny.pdf"), QStringLiteral("../x/iny.pdf")});
+        // A row of a file that is gone is no file of the folder's.
+        j.exec(insert, {QStringLiteral("chyba.pdf"), QStringLiteral("2024\\chyba.pdf")});
+
+        audit::Options o{std::nullopt, true, Noon};
+        o.attachmentsFolder = folder.path();
+        const audit::Result all = audit::run(j.dm->DBR, o);
+        QStringList found;
+        for (const audit::Finding &f : all.findings) {
+            QCOMPARE(int(f.kind), int(FindingKind::UnlistedFile));
+            found << QStringLiteral("%1 %2 %3").arg(QDir(folder.path()).relativeFilePath(f.detail)).arg(f.bytes).arg(f.year);
+        }
+        QCOMPARE(found, QStringList({"volny.txt 0 0", "2023/.skryty 1 2023", "2024/faktura.pdf 1234 2024"}));
+        QCOMPARE(all.findings.back().text(),
+                 QStringLiteral("Súbor %1 (1\u00A0234 bajtov) v priečinku príloh neuvádza žiadna príloha.")
+                     .arg(QDir::toNativeSeparators(folder.filePath(QStringLiteral("2024/faktura.pdf")))));
+        QCOMPARE(audit::kindName(FindingKind::UnlistedFile), QStringLiteral("Súbor bez prílohy"));
+
+        // A file belongs to no office: an office's audit leaves the folder alone.
+        o.office = 1;
+        QVERIFY(audit::run(j.dm->DBR, o).findings.empty());
+    }
+
+    // The nightly job checks the folder the INI file names.
+    void commandLineReportsUnlistedFiles()
+    {
+        Journal j(QStringLiteral("SQLite"));
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("zabudnuty.pdf"));
+        writeFile(file, "abc");
+        j.f.writeIni(QStringLiteral("[Zaznamy]\nZmena=2\nKontrolnyKod=1\n[Prilohy]\nAdresar=%1\n").arg(folder.path()));
+        TDMRSetup setup;
+        setup.programFolder = j.f.folder();
+        setup.iniFileName = QStringLiteral("kolvar.ini");
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        QCOMPARE(auditcli::run(QStringList{"kolvar", "--audit"}, setup, outStream, errStream), 1);
+        QVERIFY2(out.startsWith(QStringLiteral("Súbor bez prílohy: Súbor %1 (3 bajty)")
+                                    .arg(QDir::toNativeSeparators(file))),
+                 qPrintable(out));
     }
 
     void findingTextsNameTheRecord()

@@ -7,9 +7,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #ifdef Q_OS_LINUX
-#include <sys/fsuid.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 using widgets::MsgButtons;
@@ -17,30 +15,6 @@ using widgets::MsgIcon;
 using widgets::MsgResult;
 
 namespace {
-
-// Write protection holds for the super-user too while this lives: files are checked as "nobody".
-class AccessAsNobody {
-public:
-    AccessAsNobody()
-    {
-#ifdef Q_OS_LINUX
-        if (geteuid() == 0)
-            m_active = setfsuid(65534) == 0;
-#endif
-    }
-    ~AccessAsNobody()
-    {
-#ifdef Q_OS_LINUX
-        if (m_active)
-            setfsuid(0);
-#endif
-    }
-    AccessAsNobody(const AccessAsNobody &) = delete;
-    AccessAsNobody &operator=(const AccessAsNobody &) = delete;
-
-private:
-    bool m_active = false;
-};
 
 QByteArray fileBytes(const QString &path)
 {
@@ -178,6 +152,9 @@ private slots:
 #ifdef Q_OS_LINUX
         QTest::newRow("read-only") << "readonly" << "nie je možné zapisovať: súbor alebo jeho priečinok je len na čítanie"
                                    << "attempt to write a readonly database";
+        QTest::newRow("read-only folder, writable file")
+            << "readonlyfolder" << "nie je možné zapisovať: súbor alebo jeho priečinok je len na čítanie"
+            << "unable to create a file in the folder";
 #endif
         QTest::newRow("ODBC data source unknown") << "DSN=kolvar-neexistuje" << "K databázovému serveru sa nepodarilo pripojiť"
                                                   << "Data source name not found";
@@ -219,7 +196,7 @@ private slots:
             } else {
 #ifdef Q_OS_LINUX
                 QVERIFY(chmod(QFile::encodeName(f.dir.path()).constData(), 0755) == 0);
-                QVERIFY(chmod(QFile::encodeName(file).constData(), 0444) == 0);
+                QVERIFY(chmod(QFile::encodeName(file).constData(), kind == QLatin1String("readonly") ? 0444 : 0666) == 0);
 #endif
             }
         }
@@ -227,7 +204,7 @@ private slots:
         f.dialogs.queueMessage(MsgResult::Ok);
         {
             std::optional<AccessAsNobody> nobody;
-            if (kind == QLatin1String("readonly"))
+            if (kind.startsWith(QLatin1String("readonly")))
                 nobody.emplace();
             f.create();
         }

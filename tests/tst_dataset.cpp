@@ -100,7 +100,7 @@ private slots:
         auto q = openJournal(*t.connection);
         // Read: a Julian day number written by SQL comes back as the calendar date.
         QCOMPARE(q->FieldByName(QStringLiteral("d_posty")).AsDateTime(), QDateTime(QDate(2024, 1, 31), QTime(0, 0)));
-        QCOMPARE(q->FieldByName(QStringLiteral("d_posty")).AsString(), QStringLiteral("31.1.2024"));
+        QCOMPARE(q->FieldByName(QStringLiteral("d_posty")).AsString(), QStringLiteral("31.01.2024"));
 
         // Write: a date and a date-time with milliseconds are stored as Julian numbers.
         q->Append();
@@ -619,11 +619,11 @@ private slots:
         d.OnChange = [&](db::Field &f) { changes << f.AsString(); };
         q->Edit();
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, d.setAsString(QStringLiteral("1.1.2025")));
-        QCOMPARE(d.AsString(), QStringLiteral("31.1.2024"));
+        QCOMPARE(d.AsString(), QStringLiteral("31.01.2024"));
         d.setAsString(QStringLiteral("15.3.2024"));
-        QCOMPARE(changes, QStringList{QStringLiteral("15.3.2024")});
+        QCOMPARE(changes, QStringList{QStringLiteral("15.03.2024")});
         QVERIFY_THROWS_EXCEPTION(EConvertError, d.setAsString(QStringLiteral("32.13.2024")));
-        QCOMPARE(d.AsString(), QStringLiteral("15.3.2024"));
+        QCOMPARE(d.AsString(), QStringLiteral("15.03.2024"));
     }
 
     void textFormsFollowTheLocale_data()
@@ -634,9 +634,9 @@ private slots:
         QTest::newRow("real with decimal comma") << "hodnota" << QVariant(12.5) << "12,5";
         QTest::newRow("whole real") << "hodnota" << QVariant(250.0) << "250";
         QTest::newRow("integer") << "c_posty" << QVariant(240017) << "240017";
-        QTest::newRow("date") << "d_posty" << QVariant(QDate(2024, 3, 5)) << "5.3.2024";
-        QTest::newRow("date-time") << "d_zmeny" << QVariant(QDateTime(QDate(2024, 3, 5), QTime(8, 9, 10))) << "5.3.2024 8:09:10";
-        QTest::newRow("date-time at midnight") << "d_zmeny" << QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0))) << "5.3.2024";
+        QTest::newRow("date") << "d_posty" << QVariant(QDate(2024, 3, 5)) << "05.03.2024";
+        QTest::newRow("date-time") << "d_zmeny" << QVariant(QDateTime(QDate(2024, 3, 5), QTime(8, 9, 10))) << "05.03.2024 8:09:10";
+        QTest::newRow("date-time at midnight") << "d_zmeny" << QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0))) << "05.03.2024";
         QTest::newRow("no value") << "hodnota" << QVariant() << "";
     }
     void textFormsFollowTheLocale()

@@ -201,7 +201,7 @@ private slots:
         QTest::addColumn<QVariant>("edit");
         QTest::addColumn<QVariant>("check");
         QTest::newRow("float in the locale's form") << "cena" << 0 << QVariant(QStringLiteral("1,5")) << QVariant(1.5) << QVariant();
-        QTest::newRow("date") << "d_zapis" << 0 << QVariant(QStringLiteral("31.1.2024"))
+        QTest::newRow("date") << "d_zapis" << 0 << QVariant(QStringLiteral("31.01.2024"))
                               << QVariant(QDateTime(QDate(2024, 1, 31), QTime(0, 0))) << QVariant();
         QTest::newRow("no value") << "cena" << 1 << QVariant(QString()) << QVariant() << QVariant();
         QTest::newRow("boolean true") << "hotovo" << 0 << QVariant() << QVariant(true) << QVariant(int(Qt::Checked));

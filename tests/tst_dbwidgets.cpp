@@ -823,6 +823,35 @@ private slots:
         QCOMPARE(d.field("nazov").AsString(), QStringLiteral("AB-1"));
     }
 
+    // An edit bound to a text column takes no more characters than the column holds
+    // (nazov is VARCHAR(40)); one bound to a number takes any.
+    void boundTextFitsItsColumn_data()
+    {
+        QTest::addColumn<bool>("combo");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("edit") << false << "nazov" << 40;
+        QTest::newRow("combo box") << true << "nazov" << 40;
+        QTest::newRow("edit of a number") << false << "pocet" << 45;
+    }
+    void boundTextFitsItsColumn()
+    {
+        QFETCH(bool, combo);
+        QFETCH(QString, field);
+        QFETCH(int, kept);
+        Data d;
+        DBEdit edit;
+        DBComboBox box;
+        edit.setDataSource(&d.source);
+        box.setDataSource(&d.source);
+        edit.setDataField(field);
+        box.setDataField(field);
+        QLineEdit *line = combo ? box.lineEdit() : &edit;
+        line->selectAll();
+        QTest::keyClicks(combo ? static_cast<QWidget *>(&box) : &edit, QString(45, QLatin1Char('7')));
+        QCOMPARE(line->text().size(), kept);
+    }
+
     void comboItemsSortedOrInGivenOrder_data()
     {
         QTest::addColumn<bool>("sorted");
@@ -920,13 +949,13 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDate>("date");
         QTest::newRow("nothing") << "" << "  .  .20  " << QDate();
-        QTest::newRow("complete") << "131224" << "13.12.2024" << QDate(2024, 12, 13);
         QTest::newRow("year missing") << "1312" << "13.12.20  " << QDate();
         QTest::newRow("day only") << "13" << "13.  .20  " << QDate();
+        QTest::newRow("one digit of the year") << "13122" << "13.12.202 " << QDate();
+        QTest::newRow("three digits of the year") << "1312202" << "13.12.202 " << QDate();
         QTest::newRow("no such day") << "310224" << "31.02.2024" << QDate();
-        QTest::newRow("the year in full") << "01022024" << "01.02.2024" << QDate(2024, 2, 1);
-        QTest::newRow("the year in full, with separators") << "01.02.2024" << "01.02.2024" << QDate(2024, 2, 1);
         QTest::newRow("the year 2020, short") << "010220" << "01.02.2020" << QDate(2020, 2, 1);
+        QTest::newRow("a fifth digit of the year is turned down") << "0102202412" << "01.02.2024" << QDate(2024, 2, 1);
     }
     void dateEditReadsWhatWasTyped()
     {
@@ -936,44 +965,111 @@ private slots:
         DBDateEdit edit;
         QCOMPARE(edit.maxLength(), 10);
         QCOMPARE(edit.displayText(), QStringLiteral("__.__.20__"));
+        QVERIFY(edit.isBlank());
         edit.setCursorPosition(0);
         QTest::keyClicks(&edit, typed);
         QCOMPARE(edit.editText(), text);
         QCOMPARE(edit.date(), date);
         QCOMPARE(edit.isComplete(), !text.contains(QLatin1Char(' ')));
+        QCOMPARE(edit.isBlank(), typed.isEmpty());
         // Clearing goes back to the blank mask.
         edit.clearDate();
         QCOMPARE(edit.editText(), QStringLiteral("  .  .20  "));
     }
 
-    void boundDateEditWritesTheDate()
+    // The keys a clerk types into a bound date edit that shows 31.01.2024, and what the field
+    // holds after leaving it. "|" selects the whole text first, "^" puts the caret at the start,
+    // "@" empties the edit and clicks into its middle.
+    void boundDateEditStoresTheTypedDate_data()
     {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QDate>("stored");  // invalid: the field is emptied
+        QTest::addColumn<QString>("refusal");  // the message when refused; the field then keeps 31.01.2024
+        const QDate dec13(2026, 12, 13);
+        QTest::newRow("six digits") << "|131226" << dec13 << "";
+        QTest::newRow("eight digits") << "|13122026" << dec13 << "";
+        QTest::newRow("six with separators") << "|13.12.26" << dec13 << "";
+        QTest::newRow("eight with separators") << "|13.12.2026" << dec13 << "";
+        QTest::newRow("over the shown date, eight digits") << "^13122026" << dec13 << "";
+        QTest::newRow("over the shown date, with separators") << "^13.12.2026" << dec13 << "";
+        QTest::newRow("over the shown date, six digits") << "^131226" << dec13 << "";
+        QTest::newRow("the last century") << "|24121998" << QDate(1998, 12, 24) << "";
+        QTest::newRow("clicked into the middle of an empty edit") << "@131226" << dec13 << "";
+        QTest::newRow("the year 2020, short") << "|010220" << QDate(2020, 2, 1) << "";
+        QTest::newRow("the year 2020, full") << "|01022020" << QDate(2020, 2, 1) << "";
+        QTest::newRow("emptied") << "|" << QDate() << "";
+        QTest::newRow("a day that cannot exist") << "|310226"
+                                                 << QDate(2024, 1, 31) << "V poli „Dátum“ nie je platný dátum: „31.02.2026“.";
+        QTest::newRow("not the 29th of February") << "|29.02.2025"
+                                                  << QDate(2024, 1, 31) << "V poli „Dátum“ nie je platný dátum: „29.02.2025“.";
+        QTest::newRow("half typed") << "|0503" << QDate(2024, 1, 31) << "V poli „Dátum“ nie je platný dátum: „05.03.“.";
+    }
+    void boundDateEditStoresTheTypedDate()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QDate, stored);
+        QFETCH(QString, refusal);
         ControlFixture<DBDateEdit> f("d_zapis");
+        f.control->setCaption(QStringLiteral("Dátum"));
         QVERIFY(f.focusControl());
         QCOMPARE(f.control->editText(), QStringLiteral("31.01.2024"));
-        f.control->setCursorPosition(0);
-        QTest::keyClicks(f.control, QStringLiteral("010324"));
+        if (keys.startsWith(QLatin1Char('|'))) {
+            f.control->selectAll();
+            if (keys.size() == 1)
+                QTest::keyClick(f.control, Qt::Key_Delete);
+        } else if (keys.startsWith(QLatin1Char('@'))) {
+            f.control->selectAll();
+            QTest::keyClick(f.control, Qt::Key_Delete);
+            QTest::mouseClick(f.control, Qt::LeftButton, {}, f.control->rect().center());
+        } else {
+            f.control->setCursorPosition(0);
+        }
+        QTest::keyClicks(f.control, keys.mid(1));
+        if (!refusal.isEmpty())
+            f.dialogs.queueMessage(MsgResult::Ok);
         f.other->setFocus();
-        QCOMPARE(f.field("d_zapis").AsDateTime(), QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
-
-        // Emptied: the field loses its value.
-        QVERIFY(f.focusControl());
-        f.control->selectAll();
-        QTest::keyClick(f.control, Qt::Key_Delete);
-        f.other->setFocus();
-        QVERIFY(f.field("d_zapis").IsNull());
-
-        // Half typed: refused and shown again.
-        QVERIFY(f.focusControl());
-        f.control->setCursorPosition(0);
-        QTest::keyClicks(f.control, QStringLiteral("0503"));
-        f.dialogs.queueMessage(MsgResult::Ok);
-        f.other->setFocus();
-        QCOMPARE(f.dialogs.calls(Kind::Message).size(), 1);
-        QCOMPARE(f.dialogs.calls(Kind::Message)[0].text, QStringLiteral("\"05.03.20  \" nie je platný dátum"));
-        QVERIFY(f.field("d_zapis").IsNull());
-        QCOMPARE(f.control->editText(), QStringLiteral("  .  .20  "));
+        QCOMPARE(f.field("d_zapis").AsDateTime().date(), stored);
+        QCOMPARE(f.field("d_zapis").IsNull(), !stored.isValid());
+        const auto shown = f.dialogs.calls(Kind::Message);
+        QCOMPARE(shown.size(), refusal.isEmpty() ? 0 : 1);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(shown[0].text, refusal);
+            QCOMPARE(f.control->editText(), QStringLiteral("31.01.2024"));  // the stored date again
+        }
         KOLVAR_VERIFY_SCRIPT(f.dialogs);
+    }
+
+    // The edit follows the order and separator of the locale's short date.
+    void dateEditInOtherOrders_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("blank");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("month first") << "MM/dd/yyyy" << "/" << "121326" << "  /  /20  " << "12/13/2026";
+        QTest::newRow("month first, full year") << "MM/dd/yyyy" << "/" << "12/13/1998" << "  /  /20  " << "12/13/1998";
+        QTest::newRow("year first") << "yyyy-MM-dd" << "-" << "20261213" << "20  -  -  " << "2026-12-13";
+        QTest::newRow("year first, short with separators") << "yyyy-MM-dd" << "-" << "26-12-13" << "20  -  -  " << "2026-12-13";
+    }
+    void dateEditInOtherOrders()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, separator);
+        QFETCH(QString, keys);
+        QFETCH(QString, blank);
+        QFETCH(QString, text);
+        platform::FormatSettings fs = platform::FormatSettings::slovak();
+        fs.shortDateFormat = format;
+        fs.dateSeparator = separator.at(0);
+        platform::FormatSettings::setCurrent(fs);
+        DBDateEdit edit;
+        platform::FormatSettings::setCurrent(platform::FormatSettings::slovak());
+        QCOMPARE(edit.editText(), blank);
+        edit.setCursorPosition(0);
+        QTest::keyClicks(&edit, keys);
+        QCOMPARE(edit.editText(), text);
+        QCOMPARE(edit.date(), QDate::fromString(text, format));
     }
 };
 

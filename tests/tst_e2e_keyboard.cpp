@@ -3,6 +3,7 @@
 #include "DataModuleFixture.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -22,6 +23,18 @@ QString run(const QString &program, const QStringList &arguments, const QProcess
         return QString();
     }
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+// Ends a process that still runs: asked first, killed when it does not end.
+void stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+    }
 }
 
 }  // namespace
@@ -53,6 +66,26 @@ class TestE2eKeyboard : public QObject {
     {
         run(QStringLiteral("xdotool"), arguments, m_env);
         QTest::qWait(150);
+    }
+
+    // Copies the program into folder with a fresh demo database beside it and starts it there.
+    bool startOnDemoDatabase(QProcess &program, const QTemporaryDir &folder, const QProcessEnvironment &env)
+    {
+        const QString executable = folder.filePath(QStringLiteral("kolvar"));
+        if (!QFile::copy(QStringLiteral(KOLVAR_EXECUTABLE), executable))
+            return false;
+        QProcessEnvironment demoEnv = QProcessEnvironment::systemEnvironment();
+        demoEnv.insert(QStringLiteral("KOLVAR_GENERATE"), QStringLiteral(KOLVAR_GENERATE_EXECUTABLE));
+        demoEnv.insert(QStringLiteral("KOLVAR_DEMO_RECORDS"), QStringLiteral("50"));
+        QProcess demo;
+        demo.setProcessEnvironment(demoEnv);
+        demo.start(QStringLiteral("bash"), {QStringLiteral(KOLVAR_SOURCE_DIR "/scripts/make-demo-db.sh"), folder.path()});
+        if (!demo.waitForFinished(60000) || demo.exitCode() != 0)
+            return false;
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(folder.path());
+        program.start(executable, {});
+        return program.waitForStarted();
     }
 
 private slots:
@@ -87,15 +120,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        for (QProcess *p : {&m_kolvar, &m_xvfb}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(5000)) {
-                    p->kill();
-                    p->waitForFinished();
-                }
-            }
-        }
+        for (QProcess *p : {&m_kolvar, &m_xvfb})
+            stop(*p);
     }
 
     void registerIncomingLetterWithTheKeyboard()
@@ -168,6 +194,54 @@ private slots:
         QCOMPARE(q.Fields(0).AsInteger(), 1);
         QVERIFY(!dm.QKolvar.FieldByName(QStringLiteral("kontrolny_kod")).AsString().isEmpty());
         QVERIFY(dm.KontrolnyKodOK());
+    }
+
+    // Debian's default locale C.UTF-8 gives the program's Slovak formats: a letter whose issue
+    // date is typed with a four-digit year over the date the dialog proposes keeps that year.
+    void registerLetterWithAFourDigitYearUnderCLocale()
+    {
+        // Alone on the display, so its windows are the only ones of their titles.
+        stop(m_kolvar);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        QTemporaryDir sane;
+        writeFile(sane.filePath(QStringLiteral("dll.conf")), QByteArray());
+        env.insert(QStringLiteral("SANE_CONFIG_DIR"), sane.path());
+        QProcess kolvar;
+        const auto stopped = qScopeGuard([&kolvar] { stop(kolvar); });
+        QVERIFY(startOnDemoDatabase(kolvar, folder, env));
+
+        const QString mainWindow = window(QStringLiteral("Kolvar"));
+        QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+        QTest::qWait(500);
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+n")});
+        const QString dialog = window(QStringLiteral("Došlá pošta"));
+        QVERIFY2(!dialog.isEmpty(), "Ctrl+N did not open \"Došlá pošta\"");
+        QTest::qWait(500);
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
+        // The sender, then "odoslal dňa" right after it, over the date proposed there.
+        const QString sender = QStringLiteral("Obecný úrad Pezinok");
+        const QDate issued = QDate::currentDate().addDays(-3);
+        xdotool({QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")});
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), sender});
+        xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), issued.toString(QStringLiteral("dd.MM.yyyy"))});
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Return")});
+        QTRY_VERIFY_WITH_TIMEOUT(window(QStringLiteral("Došlá pošta"), 0).isEmpty(), 20000);
+        QVERIFY(kolvar.state() == QProcess::Running);
+
+        DataModuleFixture f;
+        f.writeIni(QStringLiteral("[Konfiguracia]\nDatabaza=%1\n").arg(folder.filePath(QStringLiteral("Kolvar.sdb"))));
+        TDMR &dm = f.create();
+        SetSQL(dm.QKolvar, QStringLiteral("select * from Kolvar where odosielatel='%1'").arg(sender));
+        dm.QKolvar.Open();
+        QCOMPARE(dm.QKolvar.RecordCount(), 1);
+        QCOMPARE(dm.QKolvar.FieldByName(QStringLiteral("d_vystav")).AsDateTime().date(), issued);
+        QCOMPARE(dm.QKolvar.FieldByName(QStringLiteral("d_posty")).AsDateTime().date(), QDate::currentDate());
     }
 };
 

@@ -2,6 +2,7 @@
 // (through ODBC) when the test script started one: one data row per engine.
 #include "DataModuleFixture.h"
 
+#include "data/JournalAudit.h"
 #include "util/Errors.h"
 
 #include <QTest>
@@ -13,14 +14,15 @@ namespace {
 const QDateTime Now2024(QDate(2024, 3, 5), QTime(12, 30, 15));
 
 struct Workstation {
-    explicit Workstation(DataModuleFixture &f, const QString &user = QStringLiteral("novak"))
+    explicit Workstation(DataModuleFixture &f, const QString &user = QStringLiteral("novak"),
+                         const platform::FormatSettings &formats = platform::FormatSettings::slovak())
     {
         TDMRSetup setup;
         setup.programFolder = f.folder();
         setup.iniFileName = QStringLiteral("kolvar.ini");
         setup.logonName = user;
         setup.commonAppDataFolder = f.dir.path();
-        setup.formats = platform::FormatSettings::slovak();
+        setup.formats = formats;
         dm = std::make_unique<TDMR>(setup);
         if (dm->ConnectionFailed)
             qFatal("the data module could not connect");
@@ -32,6 +34,18 @@ struct Workstation {
     db::Field &field(const char *name) const { return dm->QKolvar.FieldByName(QString::fromLatin1(name)); }
     std::unique_ptr<TDMR> dm;
 };
+
+// What the journal audit (control codes checked) reports, one finding a line.
+QString auditFindings(TDMR &dm)
+{
+    audit::Options options;
+    options.checkControlCodes = true;
+    options.now = Now2024;
+    QStringList findings;
+    for (const audit::Finding &finding : audit::run(dm.DBR, options).findings)
+        findings << finding.text();
+    return findings.join(QLatin1Char('\n'));
+}
 
 }  // namespace
 
@@ -76,7 +90,140 @@ private slots:
         dm.QKolvar.Close();
         dm.QKolvar.Open();
         QCOMPARE(w.field("d_zmeny").AsDateTime(), QDateTime(QDate(2024, 3, 5), QTime(12, 30, 15, 500)));
-        QCOMPARE(w.field("d_vystav").AsString(), QStringLiteral("29.2.2024"));
+        QCOMPARE(w.field("d_vystav").AsString(), QStringLiteral("29.02.2024"));
+    }
+
+    // The copy command takes the values of a record through their text form: every value comes
+    // back unchanged in the formats of the locale, and the copy is created with its creation
+    // entry, so the audit finds nothing to report.
+    void copyThroughTextKeepsValuesAndCreation_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QLocale>("locale");
+        for (const QString &e : testEngines()) {
+            for (const char *name : {"sk_SK", "en_US", "C"})
+                QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(name))) << e << QLocale(QLatin1String(name));
+        }
+    }
+    void copyThroughTextKeepsValuesAndCreation()
+    {
+        QFETCH(QLocale, locale);
+        auto f = fixture();
+        Workstation w(*f, QStringLiteral("novak"), platform::FormatSettings::fromLocale(locale));
+        db::Query &q = w.dm->QKolvar;
+        // Registered as the journal window does: reserved, then filled in.
+        q.Append();
+        w.field("typ_posty1").setAsString(QStringLiteral("D"));
+        w.field("odosielatel").setAsString(QStringLiteral("-"));
+        w.field("adresat").setAsString(QStringLiteral("-"));
+        q.Post();
+        q.Edit();
+        w.field("odosielatel").setAsString(QStringLiteral("Mesto Nitra"));
+        w.field("adresat").setAsString(QStringLiteral("Ekonomický odbor"));
+        w.field("vec").setAsString(QStringLiteral("Žiadosť o súčinnosť"));
+        w.field("d_vystav").setAsDateTime(QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
+        w.field("listy").setAsInteger(2);
+        w.field("hodnota").setAsFloat(1234567.25);
+        w.field("mena").setAsString(QStringLiteral("EUR"));
+        w.field("d_pridel").setAsDateTime(QDateTime(QDate(2024, 3, 4), QTime(0, 0)));
+        w.field("komu_pridel").setAsString(QStringLiteral("Ekonomický odbor"));
+        w.field("poznamka").setAsString(QStringLiteral("pôvodná"));
+        q.Post();
+        const QString original = w.field("id_posty").AsString();
+
+        // The copy command: every field from the sixth on, as text, into a new row.
+        QStringList texts;
+        QVariantList values;
+        for (int i = 5; i < q.FieldCount(); ++i) {
+            texts << q.Fields(i).AsString();
+            values << q.Fields(i).Value();
+        }
+        q.Last();
+        q.Append();
+        for (int i = 5; i < q.FieldCount(); ++i)
+            q.Fields(i).setAsString(texts[i - 5]);
+        q.Post();
+        const QString copy = w.field("id_posty").AsString();
+        QVERIFY(copy != original);
+
+        // Read back from the database.
+        q.Close();
+        q.Open();
+        QVERIFY(q.Locate(QStringLiteral("id_posty"), {copy}));
+        for (int i = 5; i < q.FieldCount(); ++i) {
+            const QString name = q.Fields(i).FieldName();
+            if (name == QLatin1String("d_zmeny") || name == QLatin1String("kontrolny_kod"))
+                continue;  // the rules set them at every post
+            QVERIFY2(db::sameValue(q.Fields(i).Value(), values[i - 5]), qPrintable(QStringLiteral("%1: \"%2\" became \"%3\"").arg(name, texts[i - 5], q.Fields(i).AsString())));
+        }
+        // The copy of a record in no dossier and no chain is in none either: the quick filter
+        // "Nezaradené" asks for "ID_SPISU IS NULL".
+        QVERIFY(w.field("id_spisu").IsNull());
+        QVERIFY(w.field("id_rodica").IsNull());
+        // Created and assigned, as the original; nothing else changed.
+        QCOMPARE(count(*w.dm, QStringLiteral("select count(*) from KolvarZmeny where akcia=0 and id_posty='%1'").arg(copy)), 1);
+        QCOMPARE(count(*w.dm, QStringLiteral("select count(*) from KolvarZmeny where id_posty='%1'").arg(copy)), 2);
+        const QString findings = auditFindings(*w.dm);
+        QVERIFY2(findings.isEmpty(), qPrintable(findings));
+    }
+
+    // Every text column has its declared length on both engines; a longer text is refused
+    // before the database sees it, a text as long as the column is kept whole.
+    void textsFitTheirColumns_data() { engineRows(); }
+    void textsFitTheirColumns()
+    {
+        auto f = fixture();
+        Workstation w(*f);
+        QCOMPARE(w.field("odosielatel").Size, 100);
+        QCOMPARE(w.field("mena").Size, 3);
+        QCOMPARE(w.field("poznamka").Size, 250);
+        QCOMPARE(w.field("hodnota").Size, 0);
+        const QString full(100, QChar(0x17E));  // "ž": two bytes in UTF-8, one character
+        w.dm->QKolvar.Append();
+        w.field("odosielatel").setAsString(full + QLatin1Char('x'));
+        try {
+            w.dm->QKolvar.Post();
+            QFAIL("a text longer than its column was posted");
+        } catch (const EDatabaseError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Pole \"odosielatel\" pojme najviac 100 znakov, zadaný text má 101."));
+        }
+        QCOMPARE(count(*w.dm, QStringLiteral("select count(*) from Kolvar")), 0);
+        QVERIFY(!w.dm->QKolvarZmeny.Active() || !w.dm->QKolvarZmeny.UpdatesPending());
+        w.field("odosielatel").setAsString(full);
+        w.dm->QKolvar.Post();
+        w.dm->QKolvar.Close();
+        w.dm->QKolvar.Open();
+        QCOMPARE(w.field("odosielatel").AsString(), full);
+    }
+
+    // A dossier's transfer moves its records to the new number and seals them anew (the number is
+    // sealed with them): the audit finds them intact.
+    void transferredDossierRecordsStaySealed_data() { engineRows(); }
+    void transferredDossierRecordsStaySealed()
+    {
+        auto f = fixture();
+        Workstation w(*f);
+        for (int i = 0; i < 2; ++i) {
+            w.dm->QKolvar.Append();
+            w.field("odosielatel").setAsString(QStringLiteral("Mesto"));
+            w.field("adresat").setAsString(QStringLiteral("Úrad"));
+            w.field("id_spisu").setAsString(QStringLiteral("A-240001-"));
+            w.dm->QKolvar.Post();
+        }
+        w.dm->DBR.execute(QStringLiteral("INSERT INTO RSpisy (c_podatelne, id_spisu, kto_zapis, stav_spisu) "
+                                         "VALUES (1, 'A-240001-', 'novak', 0)"));
+        w.dm->Unlock();
+        db::Query &d = w.dm->QRSpisy;
+        d.ParamByName(QStringLiteral("c_podatelne")).setAsInteger(1);
+        d.ParamByName(QStringLiteral("kto_zapis")).setAsString(QStringLiteral("novak"));
+        d.Open();
+        d.Edit();
+        d.FieldByName(QStringLiteral("id_spisu_povodne")).setAsString(QStringLiteral("A-240001-"));
+        d.FieldByName(QStringLiteral("id_spisu")).setAsString(QStringLiteral("A-240009-"));
+        QVERIFY(w.dm->postDossier(QStringLiteral("A-240001-")));
+        QCOMPARE(count(*w.dm, QStringLiteral("select count(*) from Kolvar where id_spisu='A-240009-'")), 2);
+        const QString findings = auditFindings(*w.dm);
+        QVERIFY2(findings.isEmpty(), qPrintable(findings));
     }
 
     void rowLimit_data() { engineRows(); }
@@ -486,16 +633,17 @@ private slots:
         TDMR &dm = *first.dm;
         // Nothing of the refused record was written.
         QCOMPARE(count(dm, QStringLiteral("select count(*) from Kolvar")), 1);
-        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny")), 1);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny")), 2);  // created, assigned
         QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarPrilohy")), 1);
         QCOMPARE(count(dm, QStringLiteral("select count(*) from Kolvar where kto_zapis='kovacova'")), 0);
 
-        // Given a fresh number, it goes in whole: its row, one log row and its attachment.
+        // Given a fresh number, it goes in whole: its row, its two log rows and its attachment.
         second.dm->RenumberNewRecord();
         QCOMPARE(second.field("id_posty").AsString(), QStringLiteral("A-240002-"));
         QCOMPARE(count(dm, QStringLiteral("select count(*) from Kolvar")), 2);
         QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny where id_posty='A-240002-' and akcia=2")), 1);
-        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny")), 2);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny where id_posty='A-240002-' and akcia=0")), 1);
+        QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarZmeny")), 4);
         QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarPrilohy where id_posty='A-240002-' and nazov='kovacova.pdf'")), 1);
         QCOMPARE(count(dm, QStringLiteral("select count(*) from KolvarPrilohy")), 2);
         QCOMPARE(second.dm->QKolvar.ChangeCount() + second.dm->QKolvarZmeny.ChangeCount() + second.dm->QKolvarPrilohy.ChangeCount(), 0);

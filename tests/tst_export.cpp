@@ -88,7 +88,7 @@ private slots:
         QTest::newRow("null text") << "NULL, -3, 1234567.5, NULL" << QByteArray("\"\";-3;1234567,5;")
                                    << QByteArray("{\"txt\":null,\"n\":-3,\"amount\":1234567.50,\"d\":null}");
         QTest::newRow("date-time") << "'Žilina; č. 5', 0, 123.456, julianday('2024-02-03 14:30')"
-                                   << QByteArray("\"Žilina; č. 5\";0;123,456;3.2.2024 14:30:00")
+                                   << QByteArray("\"Žilina; č. 5\";0;123,456;03.02.2024 14:30:00")
                                    << QByteArray("{\"txt\":\"Žilina; č. 5\",\"n\":0,\"amount\":    123.46,\"d\":\"2024-02-03\"}");
     }
 

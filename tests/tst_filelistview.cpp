@@ -17,6 +17,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <functional>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/fsuid.h>
+#endif
 
 using widgets::MsgButtons;
 using widgets::MsgIcon;
@@ -114,7 +125,10 @@ private slots:
     void uniqueNamesNeverOverwrite();
     void addFileWithoutCopy_data();
     void addFileWithoutCopy();
-    void failedCopyAddsNothing();
+    void failedCopySaysWhyAndAddsNothing_data();
+    void failedCopySaysWhyAndAddsNothing();
+    void foldersAndCopiesAreSharedLikeTheirParent_data();
+    void foldersAndCopiesAreSharedLikeTheirParent();
     void withoutRootDirFilesStayWhereTheyAre();
     void storedNamesStayInsideTheFolder_data();
     void storedNamesStayInsideTheFolder();
@@ -220,22 +234,151 @@ void TestFileListView::addFileWithoutCopy()
     QVERIFY(f.dialogs.calls().isEmpty());
 }
 
-void TestFileListView::failedCopyAddsNothing()
+void TestFileListView::failedCopySaysWhyAndAddsNothing_data()
 {
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("reason");  // @ stands for the year folder
+
+    QTest::newRow("a file where the year folder goes") << "blocked"
+                                                        << "Priečinok @ nemožno vytvoriť: na jeho mieste je súbor.";
+    QTest::newRow("no right to write") << "read-only" << "Nemáte oprávnenie zapisovať do priečinka @.";
+    // A name of 255 bytes is taken: its numbered twin is one byte too long for the disk.
+    QTest::newRow("numbered name too long")
+        << "long name" << "Názov súboru nie je v tomto priečinku povolený (je príliš dlhý alebo obsahuje nepovolené znaky).";
+    QTest::newRow("file bigger than the limit") << "size limit" << "Súbor je pre cieľový disk príliš veľký.";
+}
+
+void TestFileListView::failedCopySaysWhyAndAddsNothing()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, reason);
     Fixture f;
     f.useFolder();
-    // A file where the year folder should be: the folder can't be made, so the copy fails.
-    writeFile(f.root() + QStringLiteral("2024"), "prekáža");
-    const QString src = f.source(QStringLiteral("zmluva.pdf"));
+    const QString year = f.root() + QStringLiteral("2024");
+    QString name = QStringLiteral("zmluva.pdf");
+    QByteArray bytes = "obsah";
+    std::function<void()> during = [] {};
+    if (cause == QLatin1String("blocked")) {
+        writeFile(year, "prekáža");
+    } else if (cause == QLatin1String("read-only")) {
+        QVERIFY(QDir().mkpath(year));
+#ifdef Q_OS_LINUX
+        // Root writes anywhere; as another user it meets the folder's rights like a clerk does.
+        if (::geteuid() == 0) {
+            for (const QString &folder : {f.dir.path(), f.root(), year})
+                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                          QFile::ExeOther));
+            during = [] { ::setfsuid(65534); };
+        } else
+#endif
+            QVERIFY(QFile::setPermissions(year, QFile::ReadOwner | QFile::ExeOwner));
+    } else if (cause == QLatin1String("long name")) {
+        name = QString(251, QLatin1Char('z')) + QStringLiteral(".pdf");
+        writeFile(year + QLatin1Char('/') + name, "prvá");
+    } else {
+#ifdef Q_OS_UNIX
+        bytes = QByteArray(300000, 'x');
+        during = [] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 100000;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        };
+#else
+        QSKIP("file size limits are a Unix matter");
+#endif
+    }
+    const QString src = f.source(name, bytes);
+    QVERIFY(QFile::setPermissions(src, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QStringList before = QDir(year).entryList(QDir::Files);
 
-    QVERIFY(!f.view.AddFile(src));
+    during();
+    const bool added = f.view.AddFile(src);
+#ifdef Q_OS_LINUX
+    ::setfsuid(::geteuid());
+#endif
+#ifdef Q_OS_UNIX
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+#endif
+    QFile::setPermissions(year, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QVERIFY(!added);
     QCOMPARE(f.view.count(), 0);
+    // Nothing of the copy stays behind.
+    QCOMPARE(QDir(year).entryList(QDir::Files), before);
     const auto calls = f.dialogs.calls(Kind::Message);
     QCOMPARE(calls.size(), 1);
-    QCOMPARE(calls[0].text, QStringLiteral("Súbor %1 sa nepodarilo prekopírovať do %2 !")
-                                .arg(src, f.view.RootDir() + f.view.SubDir() + QStringLiteral("zmluva.pdf")));
+    const QString target = f.view.RootDir() + f.view.SubDir() + (cause == QLatin1String("long name")
+                                                                     ? name.chopped(4) + QStringLiteral("1.pdf")
+                                                                     : name);
+    QCOMPARE(calls[0].text, QStringLiteral("Súbor %1 sa nepodarilo prekopírovať do %2 !\n%3")
+                                .arg(src, target, QString(reason).replace(QLatin1Char('@'), QDir::toNativeSeparators(year))));
     QCOMPARE(calls[0].icon, MsgIcon::Information);
     QCOMPARE(calls[0].buttons, MsgButtons::Ok);
+}
+
+void TestFileListView::foldersAndCopiesAreSharedLikeTheirParent_data()
+{
+    QTest::addColumn<int>("parentMode");
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<bool>("yearFolderThere");  // made before, by this user, without the group's bits
+    QTest::addColumn<int>("folderMode");         // of the attachments folder and the year folder made
+    QTest::addColumn<int>("fileMode");
+
+    QTest::newRow("shared, usual umask") << 02775 << 022 << false << 02775 << 0664;
+    QTest::newRow("shared, private umask") << 02775 << 077 << false << 02770 << 0660;
+    QTest::newRow("group-writable without set-group-ID") << 0775 << 022 << false << 0775 << 0664;
+    QTest::newRow("private parent") << 0755 << 022 << false << 0755 << 0644;
+    QTest::newRow("year folder made before the bits were kept") << 02775 << 022 << true << 02775 << 0664;
+}
+
+void TestFileListView::foldersAndCopiesAreSharedLikeTheirParent()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("group bits are a Unix matter");
+#else
+    QFETCH(int, parentMode);
+    QFETCH(int, umask);
+    QFETCH(bool, yearFolderThere);
+    QFETCH(int, folderMode);
+    QFETCH(int, fileMode);
+    Fixture f;
+    const QString parent = f.dir.filePath(QStringLiteral("kolvar"));
+    QVERIFY(QDir().mkdir(parent));
+    QVERIFY(::chmod(QFile::encodeName(parent).constData(), mode_t(parentMode)) == 0);
+    const mode_t before = ::umask(mode_t(umask));
+    const auto modeOf = [](const QString &path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? QString::number(st.st_mode & 07777, 8)
+                                                                       : QStringLiteral("missing");
+    };
+    // Two levels that do not exist yet: the attachments folder and the year folder below it.
+    const QString root = parent + QStringLiteral("/Prilohy");
+    if (yearFolderThere) {
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/2026")));
+        QVERIFY(::chmod(QFile::encodeName(root).constData(), mode_t(folderMode)) == 0);
+    }
+    f.view.setRootDir(root);
+    f.view.setSubDir(QStringLiteral("2026"));
+    const QString src = f.source(QStringLiteral("zmluva.pdf"));
+    const bool added = f.view.AddFile(src);
+    ::umask(before);
+
+    QVERIFY(added);
+    QCOMPARE(modeOf(root), QString::number(folderMode, 8));
+    QCOMPARE(modeOf(root + QStringLiteral("/2026")), QString::number(folderMode, 8));
+    QCOMPARE(modeOf(root + QStringLiteral("/2026/zmluva.pdf")), QString::number(fileMode, 8));
+    QCOMPARE(readFile(root + QStringLiteral("/2026/zmluva.pdf")), QByteArray("obsah"));
+    // No half-made folder is left beside them.
+    QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"2026"});
+    QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Prilohy"});
+    QVERIFY(f.dialogs.calls().isEmpty());
+#endif
 }
 
 void TestFileListView::withoutRootDirFilesStayWhereTheyAre()

@@ -6,6 +6,7 @@
 #include "widgets/DBGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,6 +69,7 @@ struct Window : MainWindowFixture {
 };
 
 QString d(int daysBack) { return Today.addDays(-daysBack).toString(QStringLiteral("ddMMyy")); }
+QString d4(int daysBack) { return Today.addDays(-daysBack).toString(QStringLiteral("dd.MM.yyyy")); }
 
 }  // namespace
 
@@ -116,7 +118,8 @@ private slots:
         QTest::newRow("amount in SQL syntax") << QStringList{"filterHODNOTA=12.50"} << QStringList{"A-240001-"};
         QTest::newRow("amount with a decimal comma: the empty list")
             << QStringList{"filterOdosielatel=Nitra", "filterHODNOTA=12,50"} << QStringList{};
-        QTest::newRow("a day that does not exist: the empty list") << QStringList{"filterD_POSTY1=310224"} << QStringList{};
+        QTest::newRow("a period with four-digit years")
+            << QStringList{"filterD_POSTY1=" + d4(8), "filterD_POSTY2=" + d4(7)} << QStringList{"A-240002-", "A-240003-"};
     }
     void applyPanel()
     {
@@ -146,6 +149,38 @@ private slots:
         QCOMPARE(w.find<QComboBox>(QStringLiteral("filterTYP3"))->currentIndex(), -1);
         QCOMPARE(w.find<QComboBox>(QStringLiteral("filterKRAJINA"))->currentText(), QStringLiteral("ZAH"));
         QCOMPARE(w.find<QComboBox>(QStringLiteral("filterTYP1"))->currentText(), QStringLiteral("O"));
+    }
+
+    // A date that cannot exist is refused, naming the field; the panel stays as typed and the
+    // list as it was.
+    void aDayThatCannotExistIsRefused_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("from") << "filterD_POSTY1" << "Obdobie od";
+        QTest::newRow("to") << "filterD_POSTY2" << "Obdobie do";
+    }
+    void aDayThatCannotExistIsRefused()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, caption);
+        Window w;
+        w.showOffice1();
+        const QStringList before = w.ids();
+        w.find<QPushButton>(QStringLiteral("btnDennikFilter"))->click();
+        QVERIFY(testing::typeInto(w.form.get(), QStringLiteral("filterObsah"), QStringLiteral("Žiadosť")));
+        QVERIFY(testing::typeInto(w.form.get(), edit, QStringLiteral("310224")));
+        w.f.dialogs.queueMessage(widgets::MsgResult::Ok);
+        QVERIFY(testing::pressKey(w.form.get(), edit, Qt::Key_Return));
+        const auto shown = w.f.dialogs.calls(CallKind::Message);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("V poli „%1“ nie je platný dátum: „31.02.2024“.").arg(caption));
+        QCOMPARE(shown[0].title, QStringLiteral("Filter"));
+        QCOMPARE(w.ids(), before);
+        QVERIFY(w.find<QWidget>(QStringLiteral("gbFilter"))->isVisible());
+        QCOMPARE(w.find<QLineEdit>(QStringLiteral("filterObsah"))->text(), QStringLiteral("Žiadosť"));
+        QCOMPARE(w.form->findChild<QLineEdit *>(edit)->displayText(), QStringLiteral("31.02.2024"));
+        QCOMPARE(QApplication::focusWidget(), w.form->findChild<QLineEdit *>(edit));
     }
 
     void typeAndMarkFromThePanel()

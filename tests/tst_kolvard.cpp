@@ -536,7 +536,7 @@ void TestKolvarD::dateLabels()
         d.now = Noon2024;
         d.clickOk();
     }));
-    QCOMPARE(d.stored(column, id), QStringLiteral("5.3.2024"));
+    QCOMPARE(d.stored(column, id), QStringLiteral("05.03.2024"));
 }
 
 void TestKolvarD::leavingKomu_data()
@@ -544,8 +544,8 @@ void TestKolvarD::leavingKomu_data()
     QTest::addColumn<QString>("assignedBefore");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("dateAfter");
-    QTest::newRow("name typed, no date yet") << "" << "Ekonomický odbor" << "5.3.2024";
-    QTest::newRow("date already there") << "1.3.2024" << "Ekonomický odbor" << "1.3.2024";
+    QTest::newRow("name typed, no date yet") << "" << "Ekonomický odbor" << "05.03.2024";
+    QTest::newRow("date already there") << "01.03.2024" << "Ekonomický odbor" << "01.03.2024";
     QTest::newRow("nothing typed") << "" << "" << "";
 }
 
@@ -734,17 +734,16 @@ void TestKolvarD::refusedRecordKeepsTheDialog_data()
     const QString strict = QStringLiteral("[Zaznamy]\nZmena=0\n");
     const QString free = QStringLiteral("[Zaznamy]\nZmena=2\n");
     const QString appendOnly = QStringLiteral("Obsah pola \"sposob_vybav\" nemôže byť zmenený len doplnený!");
-    const QString duplicate = QStringLiteral("Registratúrny záznam s rovnakým číslom už existuje!");
+    const QString noSuchDay = QStringLiteral("V poli „odoslal dňa“ nie je platný dátum: „31.02.2024“.");
     QTest::newRow("append-only column") << strict << "DBeSPOSOB_VYBAV" << "sposob_vybav" << "osobne" << "Kolvar"
                                         << appendOnly << "telefonicky, osobne" << false << "telefonicky, osobne";
     QTest::newRow("issue date after the record date")
         << free << "DBeD_VYSTAV" << "d_vystav" << "06.03.2024" << "Kolvar"
-        << "Datum vystavenia je väčší ako dátum prijatia pošty !" << "02.03.2024" << false << "2.3.2024";
-    QTest::newRow("number taken by another record") << free << "DBeID_POSTY" << "id_posty" << "A-240009-"
-                                                    << "Duplicitný registratúrny záznam" << duplicate << "A-240010-"
-                                                    << false << "A-240010-";
-    QTest::newRow("number taken, then cancelled") << free << "DBeID_POSTY" << "id_posty" << "A-240009-"
-                                                  << "Duplicitný registratúrny záznam" << duplicate << "" << true << "A-240005-";
+        << "Datum vystavenia je väčší ako dátum prijatia pošty !" << "02.03.2024" << false << "02.03.2024";
+    QTest::newRow("a day that does not exist") << free << "DBeD_VYSTAV" << "d_vystav" << "31.02.2024" << "Kolvar"
+                                               << noSuchDay << "02.03.2024" << false << "02.03.2024";
+    QTest::newRow("a day that does not exist, then cancelled")
+        << free << "DBeD_VYSTAV" << "d_vystav" << "31.02.2024" << "Kolvar" << noSuchDay << "" << true << "01.03.2024";
 }
 
 void TestKolvarD::refusedRecordKeepsTheDialog()

@@ -11,6 +11,7 @@
 #include "reports/BandRenderer.h"
 #include "widgets/DBGrid.h"
 
+#include <QDir>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -193,6 +194,25 @@ private slots:
         QVERIFY(w.f.dialogs.calls(CallKind::Modal).isEmpty());
         // The progress bar was told the size of what is checked.
         QCOMPARE(w.progressTotals.value(0), scope == 0 ? 3 : 4);
+    }
+
+    // The menu's audit looks into the attachments folder the INI file set up: a file no
+    // attachment lists is a finding of the check of every office.
+    void findsFilesNoAttachmentLists()
+    {
+        Window w;
+        const QString file = w.dm->PrilohyAdresar + QStringLiteral("/2024/zabudnuty.pdf");
+        writeFile(file, "abc");
+        QStringList shown;
+        w.f.dialogs.queueModal([&](QDialog *dlg) {
+            shown = testing::gridRows(*dlg->findChild<widgets::DBGrid *>(QStringLiteral("DBgNalezy")));
+            testing::clickButton(dlg, QStringLiteral("btnZavriet"));
+            return int(QDialog::Rejected);
+        });
+        w.audit(1);
+        QVERIFY2(w.f.dialogs.scriptProblems().isEmpty(), qPrintable(w.f.dialogs.scriptProblems()));
+        QCOMPARE(shown, QStringList{QStringLiteral("Súbor bez prílohy|||2024|Súbor %1 (3 bajty) v priečinku príloh neuvádza žiadna príloha.")
+                                        .arg(QDir::toNativeSeparators(QDir::cleanPath(file)))});
     }
 
     void findingsWindowListsThem_data()

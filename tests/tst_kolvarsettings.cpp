@@ -4,11 +4,15 @@
 
 #include "admin/KolvarSettings.h"
 #include "admin/KolvarSpis.h"
+#include "data/JournalAudit.h"
 #include "widgets/DBComboBox.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 using widgets::MsgResult;
 using widgets::ScriptedDialogService;
@@ -18,9 +22,15 @@ namespace {
 const QDateTime Noon(QDate(2024, 6, 15), QTime(12, 0));
 
 struct Settings {
-    explicit Settings(const QString &engine = QStringLiteral("SQLite"))
+    // journal: the rows of the journal and of the tables beside it as SQL of the fixture's
+    // engine; by default five records (A-190001- to B-240001-) each with an attachment and a
+    // change-log row.
+    explicit Settings(const QString &engine = QStringLiteral("SQLite"),
+                      const std::function<QString(const DataModuleFixture &)> &journal = {}, const QString &ini = QString())
     {
         f.setEngine(engine);
+        if (!ini.isEmpty())
+            f.writeIni(ini);
         QString sql;
         const struct {
             const char *id;
@@ -29,6 +39,8 @@ struct Settings {
                        {"A-240002-", "2024-06-15"}, {"A-240003-", nullptr}};
         int n = 0;
         for (const auto &r : records) {
+            if (journal)
+                break;
             const QString id = QLatin1String(r.id);
             sql += QStringLiteral("INSERT INTO Kolvar (c_podatelne, c_posty, id_posty, d_vystav) VALUES (%1, %2, '%3', %4);\n")
                        .arg(id.startsWith(QLatin1Char('A')) ? 1 : 2)
@@ -37,6 +49,8 @@ struct Settings {
             sql += QStringLiteral("INSERT INTO KolvarPrilohy (id_posty, nazov) VALUES ('%1', 'list.pdf');\n").arg(id);
             sql += QStringLiteral("INSERT INTO KolvarZmeny (id_posty, kto_zapis, akcia) VALUES ('%1', 'novak', 0);\n").arg(id);
         }
+        if (journal)
+            sql = journal(f);
         f.createDatabase(sql);
         dm = &f.create();
         dm->Now = [] { return Noon; };
@@ -44,10 +58,11 @@ struct Settings {
         form = std::make_unique<TKolvarSettingsForm>(*dm);
     }
 
-    QStringList ids(const char *table)
+    // The records a table holds rows of; where: which rows.
+    QStringList ids(const char *table, const char *where = "1=1")
     {
         db::Query q(&dm->DBR);
-        q.setSQLText(QStringLiteral("select id_posty from %1 order by id_posty").arg(QLatin1String(table)));
+        q.setSQLText(QStringLiteral("select id_posty from %1 where %2 order by id_posty").arg(QLatin1String(table), QString::fromUtf8(where)));
         q.Open();
         QStringList out;
         for (q.First(); !q.Eof(); q.Next())
@@ -140,7 +155,8 @@ private slots:
         KOLVAR_VERIFY_SCRIPT(dialogs);
         const auto messages = dialogs.calls(ScriptedDialogService::CallKind::Message);
         if (!question.isEmpty()) {
-            QCOMPARE(messages.first().text, question);
+            // Then a line on the attachment files, which stay.
+            QCOMPARE(messages.first().text.section(QStringLiteral("\r\n"), 0, 0), question);
             QCOMPARE(messages.first().title, QStringLiteral("Potvrď zmazanie"));
             QCOMPARE(messages.first().buttons, widgets::MsgButtons::YesNo);
         }
@@ -153,7 +169,121 @@ private slots:
             QCOMPARE(messages.last().text, QStringLiteral("\"%1\" nie je platné celé číslo").arg(years));
         QCOMPARE(s.ids("Kolvar"), left);
         QCOMPARE(s.ids("KolvarPrilohy"), left);
-        QCOMPARE(s.ids("KolvarZmeny"), left);
+        QCOMPARE(s.ids("KolvarZmeny", "akcia=0"), left);
+    }
+
+    // Old records still within their mark's retention or carrying "A" are counted, named and kept
+    // unless the administrator answers otherwise; Cancel deletes nothing.
+    void purgeKeepsWhatTheRegistryKeeps_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<MsgResult>("answer");
+        QTest::addColumn<QStringList>("left");
+        for (const QString &engine : testEngines()) {
+            const QByteArray e = engine.toLatin1();
+            QTest::newRow(e + ": keep them") << engine << MsgResult::Yes
+                                             << QStringList{"A-180001-", "A-180002-", "A-180003-", "A-180004-", "A-180006-", "A-240001-"};
+            QTest::newRow(e + ": delete them too") << engine << MsgResult::No << QStringList{"A-240001-"};
+        }
+        QTest::newRow("cancel") << QStringLiteral("SQLite") << MsgResult::Cancel
+                                << QStringList{"A-100001-", "A-180001-", "A-180002-", "A-180003-", "A-180004-", "A-180005-",
+                                               "A-180006-", "A-180007-", "A-240001-"};
+        // Kept records on either side of a deleted one (A-180005-): its number is no gap.
+    }
+    void purgeKeepsWhatTheRegistryKeeps()
+    {
+        QFETCH(QString, engine);
+        QFETCH(MsgResult, answer);
+        QFETCH(QStringList, left);
+        const QStringList All{"A-100001-", "A-180001-", "A-180002-", "A-180003-", "A-180004-",
+                              "A-180005-", "A-180006-", "A-180007-", "A-240001-"};
+        // On 15 June 2024 five years back: everything issued before 15 June 2019 but A-240001-.
+        Settings s(engine, [](const DataModuleFixture &f) {
+            const auto day = [&f](const char *iso) { return iso ? f.sqlDay(QLatin1String(iso)) : QStringLiteral("NULL"); };
+            QString sql = QStringLiteral(
+                "INSERT INTO RSpisy (c_podatelne, id_spisu, znacka, d_vystav, d_vybav, stav_spisu) VALUES (1, 'A-180006-', 'A1-05', %1, NULL, 0);\n"
+                "INSERT INTO RSpisy (c_podatelne, id_spisu, znacka, d_vystav, d_vybav, stav_spisu) VALUES (1, 'A-180007-', 'A1-05', %1, %2, 0);\n")
+                              .arg(day("2014-01-10"), day("2015-01-01"));
+            const struct {
+                const char *id, *issued, *mark, *dossier, *resolved;
+            } records[] = {
+                {"A-100001-", "2010-01-10", "A1-05", nullptr, "2015-03-01"},      // 5 years, ran out in 2021
+                {"A-180001-", "2018-01-10", "EF10", nullptr, "2018-05-01"},       // 10 years: until 2029
+                {"A-180002-", "2018-01-10", "A1-05", nullptr, nullptr},           // not resolved: not running yet
+                {"A-180003-", "2010-01-10", "A1-01", nullptr, "2010-01-01"},      // "A", retention over
+                {"A-180004-", "2018-01-10", "A2-11", nullptr, "2018-05-01"},      // "A" and within retention
+                {"A-180005-", "2018-01-10", nullptr, nullptr, "2018-05-01"},      // no mark
+                {"A-180006-", "2014-01-10", "A1-05", "A-180006-", "2014-02-01"},  // waits for its open dossier
+                {"A-180007-", "2014-01-10", "A1-05", "A-180007-", "2014-02-01"},  // its dossier closed in 2015
+                {"A-240001-", "2024-06-14", "A1-05", nullptr, nullptr},           // not old enough
+            };
+            for (const auto &r : records) {
+                const QString id = QLatin1String(r.id);
+                const auto text = [](const char *v) { return v ? QStringLiteral("'%1'").arg(QLatin1String(v)) : QStringLiteral("NULL"); };
+                sql += QStringLiteral("INSERT INTO Kolvar (c_podatelne, c_posty, id_posty, d_vystav, znacka, id_spisu, d_vybav) "
+                                      "VALUES (1, %1, '%2', %3, %4, %5, %6);\n")
+                           .arg(id.mid(2, 6), id, day(r.issued), text(r.mark), text(r.dossier), day(r.resolved));
+                sql += QStringLiteral("INSERT INTO KolvarPrilohy (id_posty, nazov) VALUES ('%1', 'list.pdf');\n").arg(id);
+                sql += QStringLiteral("INSERT INTO KolvarZmeny (id_posty, kto_zapis, akcia) VALUES ('%1', 'novak', 0);\n").arg(id);
+            }
+            return sql;
+        });
+        auto &dialogs = s.f.dialogs;
+        dialogs.queueMessage(MsgResult::Yes);
+        dialogs.queueMessage(answer);
+        s.purge(false);
+        QVERIFY2(dialogs.scriptProblems().isEmpty(), qPrintable(dialogs.scriptProblems()));
+        const auto question = dialogs.calls(ScriptedDialogService::CallKind::Message).value(1);
+        QCOMPARE(question.title, QStringLiteral("Potvrď zmazanie"));
+        QCOMPARE(int(question.icon), int(widgets::MsgIcon::Warning));
+        QCOMPARE(int(question.buttons), int(widgets::MsgButtons::YesNoCancel));
+        QCOMPARE(question.text, QStringLiteral("Záznamov starších ako 5 rokov: 8.\r\n"
+                                               "Z nich ešte neuplynula lehota uloženia: 4.\r\n"
+                                               "Z nich majú znak hodnoty „A“ (patria do archívu): 2.\r\n\r\n"
+                                               "Ponechať tieto záznamy v denníku (spolu 5)?\r\n"
+                                               "Áno – ponechať ich a zmazať len ostatné (3).\r\n"
+                                               "Nie – zmazať aj ich.\r\n"
+                                               "Zrušiť – nezmazať nič."));
+        QCOMPARE(s.ids("Kolvar"), left);
+        QCOMPARE(s.ids("KolvarPrilohy"), left);
+        QCOMPARE(s.ids("KolvarZmeny", "akcia=0"), left);
+        // Each deleted record leaves one line of history saying who purged it, so the journal
+        // check takes the numbers it leaves out for purged, not for lost.
+        QStringList purged = All;
+        for (const QString &id : left)
+            purged.removeOne(id);
+        QCOMPARE(s.ids("KolvarZmeny", "akcia=8 and kto_zapis='novak' and poznamka='Zmazaný ako vystavený pred 15.06.2019'"), purged);
+        QCOMPARE(s.ids("KolvarZmeny", "akcia<>0 and akcia<>8"), QStringList{});
+        audit::Options check;
+        check.now = Noon;
+        const audit::Result found = audit::run(s.dm->DBR, check);
+        QVERIFY2(found.findings.empty(), qPrintable(found.findings.empty() ? QString() : found.findings.front().text()));
+    }
+
+    // With attachments in a folder the question says that their files stay there; with
+    // attachments in the database there are no files to speak of.
+    void purgeQuestionNamesTheAttachmentsFolder_data()
+    {
+        QTest::addColumn<bool>("inFolder");
+        QTest::newRow("folder") << true;
+        QTest::newRow("database") << false;
+    }
+    void purgeQuestionNamesTheAttachmentsFolder()
+    {
+        QFETCH(bool, inFolder);
+        QTemporaryDir folder;
+        Settings s(QStringLiteral("SQLite"), {},
+                   QStringLiteral("[Prilohy]\nAdresar=%1\n").arg(inFolder ? folder.path() : QStringLiteral("Databaza")));
+        s.f.dialogs.queueMessage(MsgResult::No);
+        s.purge(false);
+        QVERIFY2(s.f.dialogs.scriptProblems().isEmpty(), qPrintable(s.f.dialogs.scriptProblems()));
+        const QString expected = inFolder ? QStringLiteral("Zmazať záznamy staršie ako 5 rokov?\r\n\r\n"
+                                                           "Súbory príloh v priečinku %1 sa nezmažú, zostanú v ňom; "
+                                                           "Kontrola denníka ich vypíše ako súbory bez prílohy.")
+                                                .arg(QDir::toNativeSeparators(folder.path()))
+                                          : QStringLiteral("Zmazať záznamy staršie ako 5 rokov?");
+        QCOMPARE(s.f.dialogs.calls(ScriptedDialogService::CallKind::Message).first().text, expected);
+        QCOMPARE(s.ids("Kolvar"), All);
     }
 
     // The three deletions are one write: a refused one leaves no orphaned or missing rows.

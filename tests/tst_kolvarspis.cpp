@@ -378,7 +378,7 @@ private slots:
             return QDialog::Accepted;
         });
         QVERIFY(d.form->EditSpis());
-        QCOMPARE(afterFirst, QStringLiteral("5.3.2024"));
+        QCOMPARE(afterFirst, QStringLiteral("05.03.2024"));
         QCOMPARE(afterSecond, afterFirst);
         QCOMPARE(d.dm->QRSpisy.FieldByName(QStringLiteral("d_vybav")).AsDateTime(), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
     }

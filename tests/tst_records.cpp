@@ -231,9 +231,9 @@ private slots:
         QTest::addColumn<QString>("posty");  // d_posty before the change, "" for none
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
-        QTest::newRow("record date today") << "d_posty" << "5.3.2024" << "5.3.2024" << "";
+        QTest::newRow("record date today") << "d_posty" << "5.3.2024" << "05.03.2024" << "";
         QTest::newRow("record date tomorrow") << "d_posty" << "5.3.2024" << "6.3.2024" << "Datum je väčší ako aktuálny datum !";
-        QTest::newRow("issued before the record") << "d_vystav" << "4.3.2024" << "1.3.2024" << "";
+        QTest::newRow("issued before the record") << "d_vystav" << "4.3.2024" << "01.03.2024" << "";
         QTest::newRow("issued after the record")
             << "d_vystav" << "4.3.2024" << "5.3.2024" << "Datum vystavenia je väčší ako dátum prijatia pošty !";
         QTest::newRow("no record date refuses any")
@@ -275,8 +275,8 @@ private slots:
         QTest::newRow("shorter") << "vec" << "Žiadosť" << "Žiados" << false << 0;
         QTest::newRow("empty before accepts anything") << "komu_pridel" << "" << "Ekonomický odbor" << true << 0;
         QTest::newRow("resolution way changed") << "sposob_vybav" << "vzaté na vedomie" << "odpoveď" << false << 0;
-        QTest::newRow("date unchanged") << "d_pridel" << "1.3.2024" << "1.3.2024" << true << 0;
-        QTest::newRow("date changed") << "d_pridel" << "1.3.2024" << "2.3.2024" << false << 0;
+        QTest::newRow("date unchanged") << "d_pridel" << "01.03.2024" << "01.03.2024" << true << 0;
+        QTest::newRow("date changed") << "d_pridel" << "01.03.2024" << "02.03.2024" << false << 0;
         QTest::newRow("same-day policy: no append-only rule") << "vec" << "Žiadosť" << "ŽIADOSŤ" << true << 1;
     }
     void appendOnlyColumns()
@@ -340,6 +340,105 @@ private slots:
         r.dm->QKolvar.Post();
         QCOMPARE(r.dm->CanEditZaznam(), canEdit);
         QCOMPARE(r.dm->IsCurrentZaznam(), current);
+    }
+
+    // A stored record keeps its office, number, identity and creator: a post that changes one of
+    // them is refused with a Slovak message and nothing of it is written or logged.
+    void identityOfAStoredRecordIsKept_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("office") << "c_podatelne" << QVariant(2);
+        QTest::newRow("number") << "c_posty" << QVariant(240099);
+        QTest::newRow("identity") << "id_posty" << QVariant(QStringLiteral("F"));
+        QTest::newRow("creator") << "kto_zapis" << QVariant(QStringLiteral("iny"));
+    }
+    void identityOfAStoredRecordIsKept()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        Records r;
+        const QString id = r.reserve();
+        const QVariant stored = r.field(qPrintable(column)).Value();
+        r.dm->QKolvar.Edit();
+        r.field("odosielatel").setAsString(QStringLiteral("Slov"));
+        r.field(qPrintable(column)).setValue(value);
+        try {
+            r.dm->QKolvar.Post();
+            QFAIL("the post was not refused");
+        } catch (const EDatabaseError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Registratúrny záznam %1: pole „%2“ nie je možné zmeniť, podateľňu, "
+                                                 "číslo a autora záznamu určuje program.")
+                                      .arg(id, column));
+        }
+        QCOMPARE(r.dm->QKolvar.State(), db::DatasetState::Edit);
+        r.dm->QKolvar.Cancel();
+        QCOMPARE(scalar(r.dm->DBR, QStringLiteral("select odosielatel from Kolvar where id_posty='%1'").arg(id)).toString(),
+                 QStringLiteral("-"));
+        QCOMPARE(scalar(r.dm->DBR, QStringLiteral("select %1 from Kolvar where id_posty='%2'").arg(column, id)).toString(),
+                 stored.toString());
+        QCOMPARE(r.actions(id), QList<int>());
+        // Every other column may still change.
+        r.dm->QKolvar.Edit();
+        r.field("odosielatel").setAsString(QStringLiteral("Slov"));
+        r.dm->QKolvar.Post();
+        QCOMPARE(r.actions(id), QList<int>{1});
+    }
+
+    // A list (the journal grid) lets a column change by the detail dialog's rules.
+    void inPlaceEditFollowsTheDialogsRules_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<int>("daysAgo");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("tampered");
+        QTest::addColumn<QString>("refusal");  // empty: allowed
+        const QString sameDay = QStringLiteral("[Zaznamy]\nZmena=1\nKontrolnyKod=1\n");
+        const QString sameDayNoAttachments = QStringLiteral("[Zaznamy]\nZmena=1\n[Prilohy]\nZmena=0\n");
+        const QString closed = QStringLiteral("Registratúrne údaje záznamu A-240001- už nie je možné opravovať.");
+        QTest::newRow("the number") << sameDay << 0 << "id_posty" << false
+                                    << "Pole „id_posty“ nastavuje program, v zozname ho nie je možné meniť.";
+        QTest::newRow("an append-only column") << sameDay << 0 << "komu_pridel" << false
+                                               << "Pole „komu_pridel“ nastavuje program, v zozname ho nie je možné meniť.";
+        QTest::newRow("sender of today's record") << sameDay << 0 << "odosielatel" << false << "";
+        QTest::newRow("sender of yesterday's record") << sameDay << 1 << "odosielatel" << false << closed;
+        QTest::newRow("mark of yesterday's record") << sameDay << 1 << "znacka" << false << closed;
+        QTest::newRow("note of yesterday's record") << sameDay << 1 << "poznamka" << false << "";
+        QTest::newRow("empty addressee of yesterday's record") << sameDay << 1 << "adresat" << false << "";
+        QTest::newRow("attachment count while attachments may change") << sameDay << 1 << "prilohy" << false << "";
+        QTest::newRow("attachment count when they may not") << sameDayNoAttachments << 1 << "prilohy" << false << closed;
+        QTest::newRow("changed outside the program")
+            << sameDay << 0 << "poznamka" << true
+            << "Kontrolný kód záznamu nesúhlasí!\rZáznam mohol byť neoprávnene zmenený alebo poškodený!";
+    }
+    void inPlaceEditFollowsTheDialogsRules()
+    {
+        QFETCH(QString, ini);
+        QFETCH(int, daysAgo);
+        QFETCH(QString, column);
+        QFETCH(bool, tampered);
+        QFETCH(QString, refusal);
+        Records r(ini);
+        const QDateTime now = r.now;
+        r.now = now.addDays(-daysAgo);
+        r.dm->QKolvar.Append();
+        r.field("odosielatel").setAsString(QStringLiteral("Mesto"));
+        r.field("vec").setAsString(QStringLiteral("Žiadosť"));
+        r.dm->QKolvar.Post();
+        r.now = now;
+        if (tampered) {
+            r.dm->DBR.execute(QStringLiteral("update Kolvar set vec='Iná vec'"));
+            r.dm->Unlock();
+            r.dm->QKolvar.Close();
+            r.dm->QKolvar.Open();
+        }
+        QString refused;
+        try {
+            r.dm->checkInPlaceEdit(column);
+        } catch (const EDatabaseError &e) {
+            refused = e.message();
+        }
+        QCOMPARE(refused, refusal);
     }
 
     void deletePolicies_data()
@@ -712,6 +811,24 @@ private slots:
         QCOMPARE(call.title, QStringLiteral("Duplicitný spis"));
         QCOMPARE(scalar(r.dm->DBR, QStringLiteral("select count(*) from RSpisy")).toInt(), 1);
         QCOMPARE(r.dm->QRSpisy.ChangeCount(), 1);
+    }
+
+    // A dossier changes its number only by a transfer, which moves its records along.
+    void dossierNumberChangesOnlyByATransfer()
+    {
+        Records r;
+        r.dm->DBR.execute(QStringLiteral("insert into RSpisy (c_podatelne, id_spisu, kto_zapis) values (1, 'A-240001-', 'novak')"));
+        r.dm->Unlock();
+        r.dm->QRSpisy.ParamByName(QStringLiteral("c_podatelne")).setAsInteger(1);
+        r.dm->QRSpisy.ParamByName(QStringLiteral("kto_zapis")).setAsString(QStringLiteral("novak"));
+        r.dm->QRSpisy.Open();
+        r.dm->QRSpisy.Edit();
+        r.dm->QRSpisy.FieldByName(QStringLiteral("id_spisu")).setAsString(QStringLiteral("A-240009-"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, r.dm->QRSpisy.Post());
+        QCOMPARE(scalar(r.dm->DBR, QStringLiteral("select id_spisu from RSpisy")).toString(), QStringLiteral("A-240001-"));
+        // The transfer itself goes through.
+        QVERIFY(r.dm->postDossier(QStringLiteral("A-240001-")));
+        QCOMPARE(scalar(r.dm->DBR, QStringLiteral("select id_spisu from RSpisy")).toString(), QStringLiteral("A-240009-"));
     }
 
     void isUnused_data()

@@ -14,25 +14,26 @@ private slots:
     {
         QTest::addColumn<QString>("driver");
         QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("firstOfYear");
         QTest::addColumn<QString>("limited");
         QTest::addColumn<QString>("quoted");
         QTest::addColumn<QString>("like");
         QTest::addColumn<QStringList>("savepointSql");  // begin, rollback..., release
         const QString like = QStringLiteral("meno like 'O''B!%!_!!%' escape '!'");
-        QTest::newRow("SQLite") << "SQLite" << "julianday('2024-03-05')" << "select distinct a from t LIMIT 5"
+        QTest::newRow("SQLite") << "SQLite" << "julianday('2024-03-05')" << "julianday(printf('%04d-01-01', 2024 - z.lehota))" << "select distinct a from t LIMIT 5"
                                 << "'O''B\\x'" << like
                                 << QStringList{"SAVEPOINT s", "ROLLBACK TO SAVEPOINT s", "RELEASE SAVEPOINT s", "RELEASE SAVEPOINT s"};
-        QTest::newRow("MySQL") << "MySQL" << "'2024-03-05'" << "select distinct a from t LIMIT 5"
+        QTest::newRow("MySQL") << "MySQL" << "'2024-03-05'" << "MAKEDATE(2024 - z.lehota, 1)" << "select distinct a from t LIMIT 5"
                                << "'O''B\\\\x'" << like
                                << QStringList{"SAVEPOINT s", "ROLLBACK TO SAVEPOINT s", "RELEASE SAVEPOINT s", "RELEASE SAVEPOINT s"};
-        QTest::newRow("MSSQL") << "MSSQL" << "'2024-03-05'" << "select distinct TOP 5 a from t"
+        QTest::newRow("MSSQL") << "MSSQL" << "'2024-03-05'" << "DATEFROMPARTS(2024 - z.lehota, 1, 1)" << "select distinct TOP 5 a from t"
                                << "'O''B\\x'" << like << QStringList{"SAVE TRANSACTION s", "ROLLBACK TRANSACTION s", ""};
-        QTest::newRow("MSAccess") << "MSAccess" << "'2024-03-05'" << "select distinct TOP 5 a from t"
+        QTest::newRow("MSAccess") << "MSAccess" << "'2024-03-05'" << "DateSerial(2024 - z.lehota, 1, 1)" << "select distinct TOP 5 a from t"
                                   << "'O''B\\x'" << like << QStringList{};
-        QTest::newRow("Firebird") << "Firebird" << "'2024-03-05'" << "select distinct a from t ROWS 5"
+        QTest::newRow("Firebird") << "Firebird" << "'2024-03-05'" << "CAST((2024 - z.lehota) || '-01-01' AS DATE)" << "select distinct a from t ROWS 5"
                                   << "'O''B\\x'" << like
                                   << QStringList{"SAVEPOINT s", "ROLLBACK TO SAVEPOINT s", "RELEASE SAVEPOINT s", "RELEASE SAVEPOINT s"};
-        QTest::newRow("unknown driver: SQLite's forms") << "Paradox" << "julianday('2024-03-05')"
+        QTest::newRow("unknown driver: SQLite's forms") << "Paradox" << "julianday('2024-03-05')" << "julianday(printf('%04d-01-01', 2024 - z.lehota))"
                                                        << "select distinct a from t LIMIT 5" << "'O''B\\x'" << like
                                                        << QStringList{"SAVEPOINT s", "ROLLBACK TO SAVEPOINT s", "RELEASE SAVEPOINT s", "RELEASE SAVEPOINT s"};
     }
@@ -41,6 +42,7 @@ private slots:
         QFETCH(QString, driver);
         const SqlDialect d = SqlDialect::fromDriver(driver);
         QTEST(d.date(QDate(2024, 3, 5)), "date");
+        QTEST(d.firstOfYear(QStringLiteral("2024 - z.lehota")), "firstOfYear");
         QTEST(d.limit(QStringLiteral("select distinct a from t"), 5), "limited");
         QTEST(d.quoteText(QStringLiteral("O'B\\x")), "quoted");
         QTEST(d.likePrefix(QStringLiteral("meno"), QStringLiteral("O'B%_!")), "like");

@@ -7,7 +7,9 @@
 #include "widgets/DBEdit.h"
 #include "widgets/DialogService.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QShowEvent>
 
 using widgets::DBGridColumn;
@@ -25,6 +27,35 @@ QList<DBGridColumn> fillingLast(QList<DBGridColumn> columns)
 {
     columns.last().fixed = false;
     return columns;
+}
+
+// The purge's first question; with attachments in a folder it says that their files stay there.
+QString purgeQuestion(int years, const QString &attachmentsFolder)
+{
+    QString text = QStringLiteral("Zmazať záznamy staršie ako %1 rokov?").arg(years);
+    // Only the rows of attachment files go; the files are left for the administrator.
+    if (!attachmentsFolder.isEmpty()) {
+        text += QStringLiteral("\r\n\r\nSúbory príloh v priečinku %1 sa nezmažú, zostanú v ňom; "
+                               "Kontrola denníka ich vypíše ako súbory bez prílohy.")
+                    .arg(QDir::toNativeSeparators(attachmentsFolder));
+    }
+    return text;
+}
+
+// Whether to keep the old records that are within their retention or carry "A".
+QString retainedQuestion(int years, const TPurgeCounts &counts)
+{
+    // Thousands set apart as Slovak sets them, whatever the desktop's locale.
+    const QLocale slovak(QLocale::Slovak, QLocale::Slovakia);
+    return QStringLiteral("Záznamov starších ako %1 rokov: %2.\r\n"
+                          "Z nich ešte neuplynula lehota uloženia: %3.\r\n"
+                          "Z nich majú znak hodnoty „A“ (patria do archívu): %4.\r\n\r\n"
+                          "Ponechať tieto záznamy v denníku (spolu %5)?\r\n"
+                          "Áno – ponechať ich a zmazať len ostatné (%6).\r\n"
+                          "Nie – zmazať aj ich.\r\n"
+                          "Zrušiť – nezmazať nič.")
+        .arg(QString::number(years), slovak.toString(counts.total), slovak.toString(counts.withinRetention),
+             slovak.toString(counts.archival), slovak.toString(counts.retained), slovak.toString(counts.total - counts.retained));
 }
 
 }  // namespace
@@ -133,8 +164,20 @@ void TKolvarSettingsForm::btnZmazatstareClick()
             return;
         }
     }
-    if (!widgets::confirm(QStringLiteral("Zmazať záznamy staršie ako %1 rokov?").arg(years), caption, widgets::MsgIcon::Warning))
+    if (!widgets::confirm(purgeQuestion(years, m_dm.PrilohyAdresar), caption, widgets::MsgIcon::Warning))
         return;
     const QDate before = purgeCutoff(m_dm.Today(), years);
-    widgets::showingErrors([&] { m_dm.purgeRecords(before); });
+    widgets::showingErrors([&] {
+        // What the registry must still keep stays unless the administrator says otherwise.
+        bool keepRetained = true;
+        const TPurgeCounts counts = m_dm.purgeCounts(before);
+        if (counts.retained > 0) {
+            const widgets::MsgResult answer = widgets::DialogService::instance().messageBox(
+                caption, retainedQuestion(years, counts), widgets::MsgIcon::Warning, widgets::MsgButtons::YesNoCancel);
+            if (answer == widgets::MsgResult::Cancel)
+                return;
+            keepRetained = answer == widgets::MsgResult::Yes;
+        }
+        m_dm.purgeRecords(before, keepRetained);
+    });
 }

@@ -42,11 +42,15 @@ int run(const QStringList &arguments, const TDMRSetup &setup, QTextStream &out, 
         }
     }
 
-    return console::runOnDataModule(setup, err, QStringLiteral("Kontrolu denníka sa nepodarilo vykonať"), [&](TDMR &dm) {
+    // The audit only reads: a write-protected journal or an auditor's copy opens as well.
+    TDMRSetup readOnly = setup;
+    readOnly.readOnly = true;
+    return console::runOnDataModule(readOnly, err, QStringLiteral("Kontrolu denníka sa nepodarilo vykonať"), [&](TDMR &dm) {
         if (!sealFile.isEmpty())
             options.exportedSeals = seals::readSealFile(sealFile);
         options.checkControlCodes = dm.UseKontrolnyKod;
         options.now = dm.Now();
+        options.attachmentsFolder = dm.PrilohyAdresar;
         const audit::Result result = audit::run(dm.DBR, options);
         for (const audit::Finding &f : result.findings)
             out << audit::kindName(f.kind) << ": " << f.text() << Qt::endl;

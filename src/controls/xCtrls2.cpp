@@ -2,6 +2,7 @@
 
 #include "db/Field.h"
 #include "db/Query.h"
+#include "platform/SharedFiles.h"
 #include "platform/Shell.h"
 #include "util/DateUtil.h"
 #include "util/ErrorText.h"
@@ -39,39 +40,6 @@ public:
 using util::fileNamePart;
 using util::folderPart;
 using util::isPlainName;
-
-bool isPlainFolder(const QString &name)
-{
-#ifdef Q_OS_WIN
-    if (name.contains(QLatin1Char(':')))
-        return false;
-#endif
-    return isPlainName(name);
-}
-
-// A stored name as a path below the attachments folder. Its folders are kept only when each is
-// a plain name; otherwise only the file name is left, so nothing leads outside the folder.
-QString safeRelativePath(const QString &stored)
-{
-    QStringList parts;
-    QString part;
-    for (QChar c : stored) {
-        if (util::isPathSeparator(c)) {
-            parts << part;
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    if (!isPlainName(part))
-        return QString();
-    for (const QString &folder : parts) {
-        if (!isPlainFolder(folder))
-            return part;
-    }
-    parts << part;
-    return parts.join(QDir::separator());
-}
 
 QString withTrailingSeparator(const QString &dir)
 {
@@ -115,24 +83,6 @@ bool copyBytes(QIODevice &in, QIODevice &out)
         if (n <= 0 || out.write(buffer.constData(), n) != n)
             return false;
     }
-}
-
-// Copies source to a new file target; false when target exists or the copy fails, and then no
-// part of a copy is left. Written in place: QFile::copy goes through a temporary file in the
-// folder, and creating those grows slower with every file in a large attachments folder.
-bool copyToNewFile(const QString &source, const QString &target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    if (!copyBytes(in, out) || !out.flush()) {
-        out.remove();
-        return false;
-    }
-    return true;
 }
 
 bool replaceWithCopy(const QString &source, const QString &target)
@@ -267,9 +217,9 @@ QAction *TFileListView::AddMenuItem(const QString &Name, const QString &Caption,
 void TFileListView::setRootDir(const QString &dir)
 {
     m_rootDir = withTrailingSeparator(dir);
-    // A folder that cannot be made shows later as a failed copy.
-    if (!m_rootDir.isEmpty() && !QFileInfo(m_rootDir).isDir())
-        QDir().mkpath(m_rootDir);
+    // A folder that cannot be made shows later as a failed copy, with the reason.
+    if (!m_rootDir.isEmpty())
+        platform::makeSharedFolder(m_rootDir);
 }
 
 void TFileListView::setSubDir(const QString &dir)
@@ -365,7 +315,7 @@ QString TFileListView::ItemFilePath(const QListWidgetItem *Item) const
     if (const TFileItem *file = FileItem(Item)) {
         if (m_rootDir.isEmpty())
             return file->LocalPath;
-        const QString relative = safeRelativePath(file->StoredName);
+        const QString relative = util::attachmentPath(file->StoredName);
         return relative.isEmpty() ? QString() : m_rootDir + relative;
     }
     const QString name = fileNamePart(Item->text());
@@ -393,11 +343,21 @@ bool TFileListView::addFileCopy(const QString &FileName, QString *copiedTo)
         name = fileNamePart(FileName);
         if (!m_rootDir.isEmpty()) {
             const QString folder = m_rootDir + m_subDir;
-            name = uniqueName(folder, name, m_nextNumber);
-            QDir().mkpath(folder);
-            const QString target = folder + name;
-            if (!copyToNewFile(FileName, target)) {
-                showInfo(QStringLiteral("Súbor %1 sa nepodarilo prekopírovať do %2 !").arg(FileName, target));
+            platform::FileResult result = platform::makeSharedFolder(folder);
+            QString target;
+            // Another clerk may take the free name between the look and the copy: the next one.
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                name = uniqueName(folder, fileNamePart(FileName), m_nextNumber);
+                target = folder + name;
+                if (!result.ok())
+                    break;
+                result = platform::copyToNewFile(FileName, target);
+                if (result.failure != platform::FileFailure::Exists)
+                    break;
+            }
+            if (!result.ok()) {
+                showInfo(QStringLiteral("Súbor %1 sa nepodarilo prekopírovať do %2 !\n%3")
+                             .arg(FileName, target, result.reason(QDir::toNativeSeparators(QDir::cleanPath(folder)), FileName)));
                 return false;
             }
             if (copiedTo)

@@ -2,12 +2,16 @@
 
 #include "data/ControlCode.h"
 #include "data/SealAudit.h"
+#include "data/Retention.h"
+#include "data/UnlistedFiles.h"
 #include "db/Connection.h"
 #include "db/RowStore.h"
 #include "db/RowStream.h"
 #include "util/NumberForm.h"
 
+#include <QDir>
 #include <QHash>
+#include <QLocale>
 #include <QSet>
 #include <algorithm>
 #include <tuple>
@@ -63,15 +67,19 @@ public:
         const int total = m_total = countRecords();
         if (!readJournal(total))
             return finish(true);
+        readPurged();
         reportGaps();
         if (!m_stopped)
             readMissingCreation();
         if (!m_stopped)
-            readOrphans(QStringLiteral("KolvarZmeny"), FindingKind::OrphanLog);
+            readOrphans(QStringLiteral("KolvarZmeny"), FindingKind::OrphanLog,
+                        QStringLiteral(" AND t.akcia<>%1").arg(retention::PurgedAction));
         if (!m_stopped)
             readOrphans(QStringLiteral("KolvarPrilohy"), FindingKind::OrphanAttachment);
         if (!m_stopped && m_seals->active() && !m_seals->finish(m_result.findings, stillWanted()))
             m_stopped = true;
+        if (!m_stopped && !m_options.office)
+            readUnlistedFiles();
         return finish(m_stopped);
     }
 
@@ -227,7 +235,8 @@ private:
                     continue;
                 const int c = yy * 10000 + n;
                 const QString id = QStringLiteral("%1-%2-").arg(m_signOf.value(officeNo, QStringLiteral("?"))).arg(c, 6, 10, QLatin1Char('0'));
-                add(FindingKind::NumberGap, id, officeNo, 2000 + yy, QString::number(c));
+                if (!m_purged.contains(id))
+                    add(FindingKind::NumberGap, id, officeNo, 2000 + yy, QString::number(c));
             }
         }
     }
@@ -263,12 +272,13 @@ private:
         m_c.select(sql, officeParams(), s);
     }
 
-    void readOrphans(const QString &table, FindingKind kind)
+    // condition: which of the table's rows count (an empty text for all).
+    void readOrphans(const QString &table, FindingKind kind, const QString &condition = QString())
     {
         const QString sql = QStringLiteral(
                                 "SELECT t.id_posty, COUNT(*) FROM %1 t WHERE NOT EXISTS"
-                                " (SELECT 1 FROM Kolvar k WHERE k.id_posty=t.id_posty) GROUP BY t.id_posty")
-                                .arg(table);
+                                " (SELECT 1 FROM Kolvar k WHERE k.id_posty=t.id_posty)%2 GROUP BY t.id_posty")
+                                .arg(table, condition);
         RowStream s([&](const db::PackedRow &row) {
             const QString id = text(row, 0);
             const IdentityParts parts = partsOf(id);
@@ -280,6 +290,28 @@ private:
         m_c.select(sql, {}, s);
     }
 
+    // The records the purge of old records deleted: their numbers are not missing.
+    void readPurged()
+    {
+        RowStream s([this](const db::PackedRow &row) {
+            m_purged.insert(text(row, 0));
+            return true;
+        });
+        m_c.select(QStringLiteral("SELECT id_posty FROM KolvarZmeny WHERE akcia=%1").arg(retention::PurgedAction), {}, s);
+    }
+
+    void readUnlistedFiles()
+    {
+        const RowStream::PulseFn pulse = stillWanted();
+        for (const UnlistedFile &file : unlistedFiles(m_c, m_options.attachmentsFolder, pulse)) {
+            // A year folder tells the year the file was added in.
+            const QString folder = file.path.section(QLatin1Char('/'), 0, 0);
+            const int year = file.path.contains(QLatin1Char('/')) && folder.size() == 4 ? folder.toInt() : 0;
+            add(FindingKind::UnlistedFile, QString(), 0, year, QDir(m_options.attachmentsFolder).filePath(file.path));
+            m_result.findings.back().bytes = file.size;
+        }
+    }
+
     db::Connection &m_c;
     const Options &m_options;
     const Progress &m_progress;
@@ -289,6 +321,7 @@ private:
     QHash<int, QString> m_signOf;
     QHash<QString, int> m_officeOfSign;
     QSet<QString> m_dossiers;
+    QSet<QString> m_purged;
     std::map<std::pair<int, int>, std::unique_ptr<std::bitset<10000>>> m_numbers;
     std::unique_ptr<controlcode::RowSealer> m_sealer;
     std::unique_ptr<seals::Verifier> m_seals;
@@ -314,6 +347,7 @@ QString kindName(FindingKind kind)
     case FindingKind::RecordInserted: return QStringLiteral("Záznam vložený spätne");
     case FindingKind::SealAltered: return QStringLiteral("Pečať zmenená");
     case FindingKind::SealRemoved: return QStringLiteral("Pečať chýba");
+    case FindingKind::UnlistedFile: return QStringLiteral("Súbor bez prílohy");
     }
     return QString();
 }
@@ -346,6 +380,10 @@ QString Finding::text() const
     case FindingKind::SealAltered:
     case FindingKind::SealRemoved:
         return detail;
+    case FindingKind::UnlistedFile:
+        return QStringLiteral("Súbor %1 (%2 %3) v priečinku príloh neuvádza žiadna príloha.")
+            .arg(QDir::toNativeSeparators(detail), QLocale(QLocale::Slovak, QLocale::Slovakia).toString(bytes),
+                 util::numberForm(bytes, "bajt", "bajty", "bajtov"));
     }
     return QString();
 }

@@ -37,6 +37,7 @@ enum class FindingKind {
     RecordInserted,    // a record dated on a sealed day that its seal does not list
     SealAltered,       // a seal changed, or not what the exported copy says
     SealRemoved,       // a seal gone from the chain or missing against the exported copy
+    UnlistedFile,      // a file in the attachments folder that no attachment row lists
 };
 
 struct Finding {
@@ -46,6 +47,7 @@ struct Finding {
     int year = 0;      // four digits; 0 when unknown
     QString detail;
     QDate day{};       // the sealed day a seal finding is about
+    qint64 bytes = 0;  // the size of an unlisted file
     // One line in Slovak for the clerk: what is wrong and with which record.
     QString text() const;
 };
@@ -59,6 +61,9 @@ struct Options {
     QDateTime now;                 // reservations older than a day before this are reported
     // Seals kept outside the database (an exported file), compared with the stored ones.
     std::vector<seals::PrintedSeal> exportedSeals{};
+    // Attachments kept in this folder: its files that no attachment row lists are reported (in
+    // an audit of every office, as a file belongs to no office). Empty: kept in the database.
+    QString attachmentsFolder;
 };
 
 struct Result {

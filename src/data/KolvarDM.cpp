@@ -109,6 +109,7 @@ void TDMR::DataModuleCreate()
     Driver = ini.readString(QStringLiteral("Konfiguracia"), QStringLiteral("Driver"), QStringLiteral("SQLite"));
     const QString databaza = ini.readString(QStringLiteral("Konfiguracia"), QStringLiteral("Databaza"), defaultDatabase);
     DBR.LoginPrompt = ini.readBool(QStringLiteral("Konfiguracia"), QStringLiteral("Prihlasenie"), false);
+    DBR.ReadOnly = m_setup.readOnly;
     DBR.Dialect = db::SqlDialect::fromDriver(Driver);
 
     // The connection by driver; an unknown driver leaves it unconfigured, so opening fails.
@@ -140,7 +141,8 @@ void TDMR::DataModuleCreate()
     try {
         DBR.Open();
         checkTables();
-        DBR.keepPlannerStatistics();
+        if (!m_setup.readOnly)
+            DBR.keepPlannerStatistics();
     } catch (const EKolvarError &) {
         DBR.Close();
         ConnectionFailed = true;
@@ -226,6 +228,7 @@ void TDMR::bindEvents()
     QRSpisy.AfterPost = [this](db::Query &q) { QRSpisyApplyUpdates(q); };
     QRSpisy.AfterOpen = [this](db::Query &q) { QRSpisyAfterOpen(q); };
     QRSpisy.OnNewRecord = [this](db::Query &q) { QRSpisyNewRecord(q); };
+    QRSpisy.BeforePost = [this](db::Query &q) { QRSpisyBeforePost(q); };
 }
 
 void TDMR::UnlockAfterOpen(db::Query &)

@@ -20,6 +20,7 @@ struct TDMRSetup {
     std::optional<QString> logonName;                   // unset: the operating system's
     std::optional<QString> commonAppDataFolder;         // unset: the system's; empty: not available
     std::optional<platform::FormatSettings> formats;    // unset: the user's locale
+    bool readOnly = false;                              // only reads (the journal audit)
 };
 
 // The current user.
@@ -46,6 +47,14 @@ struct TPostOutcome {
     bool duplicate = false;
     // Refused: the database's message.
     QString reason;
+};
+
+// What the purge of old records would delete (TDMR::purgeCounts).
+struct TPurgeCounts {
+    int total = 0;
+    int withinRetention = 0;  // their mark's retention has not run out
+    int archival = 0;         // their mark carries "A": the archive receives them
+    int retained = 0;         // one or the other: kept unless the administrator says otherwise
 };
 
 // The data module: the one connection and transaction, every query and data source,
@@ -129,6 +138,16 @@ public:
     QStringList offeredOfficesSQL() const;
 
     // Registry records.
+    // The columns of the journal and of the dossiers that identify a row or that the rules set
+    // (office, numbers, record date, kind, chain, creator, state, control code, and the columns
+    // the strict policy only lets grow): a list never lets them be typed into.
+    static const QStringList &ProtectedRecordColumns();
+    static const QStringList &ProtectedDossierColumns();
+    // Raises a Slovak EDatabaseError when a column of the current record may not be changed in a
+    // list, by the same rules as the detail dialog: not a protected column, the control code
+    // matches, and the edit policy still lets the registration data change (an empty addressee or
+    // subject may always be completed, the attachment count while attachments may change).
+    void checkInPlaceEdit(const QString &column);
     int NextCPosty(qint16 cPodatelne);
     bool CanEditZaznam();
     bool IsCurrentZaznam();
@@ -158,6 +177,8 @@ public:
 
     // Dossiers.
     bool IsUnused(const QString &column, const QString &value, int cPosty);
+    // Moves the records of dossier oldId to newId; with control codes on they are sealed anew,
+    // since the dossier number is part of what a code seals.
     void RenumberSpis(const QString &oldId, const QString &newId);
     // Posts the dossier row edited in QRSpisy and moves the records of dossier oldId to its
     // number as one write: the dossier and its records change together or not at all. False
@@ -165,9 +186,14 @@ public:
     // Any other error is raised after the rollback, the row waiting likewise.
     bool postDossier(const QString &oldId);
 
+    // What the purge of the records issued before a day would delete: how many records, how
+    // many of them are still within their mark's retention or carry "A", and both together.
+    TPurgeCounts purgeCounts(const QDate &before);
     // Deletes the records issued before the day, then the attachment and change-log rows left
-    // without a record, as one write: all three or none.
-    void purgeRecords(const QDate &before);
+    // without a record, as one write: all of it or none. Each deleted record keeps one change-log
+    // row of action retention::PurgedAction. keepRetained spares the records within their
+    // retention and those with "A" (purgeCounts).
+    void purgeRecords(const QDate &before, bool keepRetained);
 
     // The clock of the rules ("today", "now"); tests set it.
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
@@ -191,6 +217,7 @@ public:
     void QKolvarZmenyBeforeOpen(db::Query &);
     void QKolvarZmenyAfterOpen(db::Query &);
     void QRSpisyNewRecord(db::Query &);
+    void QRSpisyBeforePost(db::Query &);
     void QRSpisyAfterOpen(db::Query &);
     void QRSpisyApplyUpdates(db::Query &);
     void QRSpisyUpdateError(db::Query &, const EDatabaseError &error, db::UpdateKind);
@@ -210,6 +237,9 @@ private:
     bool locateUserRow();
     void bindEvents();
     void checkAppendOnly();
+    // A stored record keeps its office, number, identity and creator: a post changing one of
+    // them would orphan its history and attachments.
+    void checkIdentityKept();
     // The journal row being posted was read from the database (not a new one).
     bool isExistingRecord() const;
     void logChanges();

@@ -59,10 +59,16 @@ void TDMR::logChanges()
         const db::Field &f = q.FieldByName(QString::fromLatin1(name));
         return !db::sameValue(f.OldValue(), f.Value());
     };
-    if (isExistingRecord()) {
-        const db::Field &sender = q.FieldByName(QStringLiteral("odosielatel"));
-        const db::Field &addressee = q.FieldByName(QStringLiteral("adresat"));
-        const QString dash = QStringLiteral("-");
+    const db::Field &sender = q.FieldByName(QStringLiteral("odosielatel"));
+    const db::Field &addressee = q.FieldByName(QStringLiteral("adresat"));
+    const QString dash = QStringLiteral("-");
+    if (!isExistingRecord()) {
+        // A new record stored with its sender or addressee already there (a copy) is created by
+        // this very post; a reservation ("-" for both) only when it is first filled in.
+        const auto filled = [&dash](const db::Field &f) { return !f.IsNull() && f.AsString() != dash; };
+        if (filled(sender) || filled(addressee))
+            LogZmena(0, QString());
+    } else {
         if (sender.OldValue().toString() == dash && sender.AsString() != dash && addressee.OldValue().toString() == dash
             && addressee.AsString() != dash) {
             LogZmena(0, QString());

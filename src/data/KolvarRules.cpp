@@ -1,6 +1,8 @@
 // Rules of registry records and dossiers, run inside the datasets' events.
 #include "data/KolvarDM.h"
+#include "data/Retention.h"
 
+#include "data/ControlCode.h"
 #include "platform/FormatSettings.h"
 #include "util/DateUtil.h"
 #include "util/Errors.h"
@@ -33,6 +35,18 @@ bool beginsWith(const QByteArray &text, const QByteArray &prefix)
         return false;
     }
     return true;
+}
+
+// The first of the named columns whose value differs from the one read when the edit began;
+// empty when none does.
+QString firstChanged(const db::Query &q, std::initializer_list<const char *> names)
+{
+    for (const char *name : names) {
+        const db::Field *f = q.FindField(QString::fromLatin1(name));
+        if (f && !db::sameValue(f->OldValue(), f->Value()))
+            return f->FieldName();
+    }
+    return QString();
 }
 
 bool isEmptyValue(const QVariant &v)
@@ -162,8 +176,69 @@ QDateTime TDMR::changeStamp() const
     return QDateTime(now.date(), QTime(t.hour(), t.minute(), t.second(), 500));
 }
 
+const QStringList &TDMR::ProtectedRecordColumns()
+{
+    static const QStringList columns = [] {
+        QStringList c{QStringLiteral("c_podatelne"), QStringLiteral("c_posty"),       QStringLiteral("id_posty"),
+                      QStringLiteral("d_posty"),     QStringLiteral("kto_zapis"),     QStringLiteral("typ_posty1"),
+                      QStringLiteral("id_spisu"),    QStringLiteral("id_rodica"),     QStringLiteral("stav_posty"),
+                      QStringLiteral("posledna_akcia"), QStringLiteral("d_zmeny"),   QStringLiteral("kontrolny_kod")};
+        return c + AppendOnlyFields;
+    }();
+    return columns;
+}
+
+const QStringList &TDMR::ProtectedDossierColumns()
+{
+    static const QStringList columns{QStringLiteral("c_podatelne"), QStringLiteral("id_spisu"),
+                                     QStringLiteral("id_spisu_povodne"), QStringLiteral("d_vystav"),
+                                     QStringLiteral("kto_zapis"), QStringLiteral("stav_spisu")};
+    return columns;
+}
+
+void TDMR::checkInPlaceEdit(const QString &column)
+{
+    if (ProtectedRecordColumns().contains(column, Qt::CaseInsensitive))
+        throw EDatabaseError(QStringLiteral("Pole „%1“ nastavuje program, v zozname ho nie je možné meniť.").arg(column));
+    if (!QKolvar.Active() || QKolvar.IsEmpty())
+        return;
+    // Checked when the row is opened: the code of a row being changed is recomputed at its post.
+    if (QKolvar.State() == db::DatasetState::Browse && !KontrolnyKodOK())
+        throw EDatabaseError(QStringLiteral("Kontrolný kód záznamu nesúhlasí!\rZáznam mohol byť neoprávnene zmenený alebo poškodený!"));
+    if (CanEditZaznam())
+        return;
+    // What the detail dialog still lets change on a record whose registration is closed.
+    static const QStringList always{QStringLiteral("poznamka")};
+    if (always.contains(column, Qt::CaseInsensitive))
+        return;
+    if (column.compare(QLatin1String("prilohy"), Qt::CaseInsensitive) == 0 && PrilohyZmena > 0)
+        return;
+    const bool completable = column.compare(QLatin1String("adresat"), Qt::CaseInsensitive) == 0
+                             || column.compare(QLatin1String("vec"), Qt::CaseInsensitive) == 0;
+    if (completable && QKolvar.FieldByName(column).AsString().trimmed().isEmpty())
+        return;
+    throw EDatabaseError(QStringLiteral("Registratúrne údaje záznamu %1 už nie je možné opravovať.")
+                             .arg(QKolvar.FieldByName(QStringLiteral("id_posty")).AsString()));
+}
+
+void TDMR::checkIdentityKept()
+{
+    if (const QString name = firstChanged(QKolvar, {"c_podatelne", "c_posty", "id_posty", "kto_zapis"}); !name.isEmpty())
+        throw EDatabaseError(QStringLiteral("Registratúrny záznam %1: pole „%2“ nie je možné zmeniť, "
+                                            "podateľňu, číslo a autora záznamu určuje program.")
+                                 .arg(QKolvar.FieldByName(QStringLiteral("id_posty")).OldValue().toString(), name));
+}
+
 void TDMR::QKolvarBeforePost(db::Query &q)
 {
+    if (isExistingRecord())
+        checkIdentityKept();
+    // A record in no dossier or chain has no number there, not an empty one: the lists ask for
+    // "IS NULL", and a copy brings the references over as (empty) texts.
+    for (const char *name : {"id_spisu", "id_rodica"}) {
+        if (db::Field *f = q.FindField(QString::fromLatin1(name)); f && !f->IsNull() && f->AsString().isEmpty())
+            f->Clear();
+    }
     if (db::Field *f = q.FindField(QStringLiteral("d_zmeny")))
         f->setAsDateTime(changeStamp());
     if (db::Field *f = q.FindField(QStringLiteral("kontrolny_kod")))
@@ -440,6 +515,18 @@ void TDMR::QRSpisyNewRecord(db::Query &q)
     q.FieldByName(QStringLiteral("kto_zapis")).setAsString(Uzivatel.Meno);
 }
 
+void TDMR::QRSpisyBeforePost(db::Query &q)
+{
+    // A dossier changes its number only by a transfer (postDossier), which moves its records along.
+    if (q.State() != db::DatasetState::Edit || q.UpdateStatus() == db::Query::RowUpdateStatus::Inserted
+        || m_dossierWriteHeld)
+        return;
+    if (const QString name = firstChanged(q, {"c_podatelne", "id_spisu"}); !name.isEmpty())
+        throw EDatabaseError(QStringLiteral("Spis %1: pole „%2“ nie je možné zmeniť, číslo spisu sa mení len "
+                                            "prenesením spisu.")
+                                 .arg(q.FieldByName(QStringLiteral("id_spisu")).OldValue().toString(), name));
+}
+
 void TDMR::QRSpisyAfterOpen(db::Query &)
 {
     Unlock();
@@ -511,11 +598,33 @@ bool TDMR::postDossier(const QString &oldId)
     return write.written();
 }
 
-void TDMR::purgeRecords(const QDate &before)
+TPurgeCounts TDMR::purgeCounts(const QDate &before)
+{
+    Query.Close();
+    SetSQL(Query, retention::purgeCountSQL(Dialect(), before, Today()));
+    Query.Open();
+    TPurgeCounts counts;
+    counts.total = Query.FieldByName(QStringLiteral("celkom")).AsInteger();
+    counts.withinRetention = Query.FieldByName(QStringLiteral("v_lehote")).AsInteger();
+    counts.archival = Query.FieldByName(QStringLiteral("archivne")).AsInteger();
+    counts.retained = Query.FieldByName(QStringLiteral("chranene")).AsInteger();
+    Query.Close();
+    // The administrator is asked next: no read lock may wait with him.
+    Unlock();
+    return counts;
+}
+
+void TDMR::purgeRecords(const QDate &before, bool keepRetained)
 {
     db::writeAtomically(DBR, {}, [&] {
-        DBR.execute(QStringLiteral("delete from Kolvar where d_vystav<") + SQLDate(before));
+        // Each deleted record leaves one line of its history: who purged it and when, so its
+        // number is not taken for a lost record.
+        DBR.execute(retention::purgeLogSQL(Dialect(), before, Today(), keepRetained),
+                    {Now(), Uzivatel.Meno,
+                     QStringLiteral("Zmazaný ako vystavený pred %1").arg(before.toString(QStringLiteral("dd.MM.yyyy")))});
+        DBR.execute(retention::purgeDeleteSQL(Dialect(), before, Today(), keepRetained));
         DBR.execute(QStringLiteral("delete from KolvarPrilohy where ID_posty not in (select ID_posty from Kolvar)"));
-        DBR.execute(QStringLiteral("delete from KolvarZmeny where ID_posty not in (select ID_posty from Kolvar)"));
+        DBR.execute(QStringLiteral("delete from KolvarZmeny where ID_posty not in (select ID_posty from Kolvar) AND akcia<>%1")
+                        .arg(retention::PurgedAction));
     });
 }

@@ -17,6 +17,7 @@ struct ColumnInfo {
     QString name;
     FieldKind kind = FieldKind::Unknown;
     bool notNull = false;
+    int size = 0;  // characters a text column holds (its declared length); 0: not limited or unknown
 };
 
 struct TableInfo {
@@ -84,6 +85,9 @@ public:
     bool LoginPrompt = false;
     // SQLite only: create the file when missing (the program itself never does; set-up tools do).
     bool CreateIfMissing = false;
+    // Only reads: SQLite opens the file read-only (a write-protected file or folder, an
+    // auditor's copy, are fine); ODBC asks the driver for a read-only connection.
+    bool ReadOnly = false;
     // The SQL forms of the engine behind the connection; the data module sets it from its driver.
     SqlDialect Dialect;
 

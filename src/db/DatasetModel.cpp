@@ -117,6 +117,11 @@ void DatasetModel::setReadOnly(bool readOnly)
     m_link->ReadOnly = readOnly;
 }
 
+void DatasetModel::setReadOnlyColumns(std::vector<bool> readOnly)
+{
+    m_readOnlyColumns = std::move(readOnly);
+}
+
 void DatasetModel::setBooleanCheckBoxes(bool on)
 {
     if (on == m_checkBoxes)
@@ -213,6 +218,8 @@ Field *DatasetModel::editableField(const QModelIndex &index) const
     Field *f = fieldAt(index.column());
     if (!f || f->ReadOnly || f->DataType() == FieldKind::Blob)
         return nullptr;
+    if (std::size_t(index.column()) < m_readOnlyColumns.size() && m_readOnlyColumns[std::size_t(index.column())])
+        return nullptr;
     const DataSource *source = dataSource();
     // Without AutoEdit only the row already being edited takes input.
     if (!source->AutoEdit && !((dataSet() && dataSet()->IsEditing()) && index.row() == dataSet()->currentRow()))
@@ -268,6 +275,9 @@ bool DatasetModel::applyEdit(int row, Field &field, const QVariant &value, int r
         return false;
     if (sameValue(wanted, field.Value()))
         return true;
+    // The text of an open editor handed over for a post was checked when its change began.
+    if (m_editCheck && !m_flushing)
+        m_editCheck(field);
     if (!q.IsEditing() && !m_link->Edit())
         return false;
     field.setValue(wanted);
@@ -286,7 +296,7 @@ void DatasetModel::onUpdateData()
         std::rethrow_exception(std::exchange(m_flushError, nullptr));
 }
 
-bool DatasetModel::beginEdit(int row)
+bool DatasetModel::beginEdit(int row, int column)
 {
     Query *q = dataSet();
     if (m_notifying > 0 || !q || !q->Active() || m_readOnly || row < 0 || row >= q->RecordCount())
@@ -294,6 +304,13 @@ bool DatasetModel::beginEdit(int row)
     try {
         if (row != q->currentRow() && !q->GotoRow(row))
             return false;
+        if (column >= 0) {
+            const Field *f = editableField(index(row, column));
+            if (!f)
+                return false;
+            if (m_editCheck)
+                m_editCheck(*f);
+        }
         return q->IsEditing() || m_link->Edit();
     } catch (...) {
         emit editFailed(util::currentErrorText());

@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,11 @@ public:
     // No cell can be edited (check boxes included).
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly);
+    // Columns never edited in place, by column; missing entries are editable.
+    void setReadOnlyColumns(std::vector<bool> readOnly);
+    // Asked before a row is opened for a change of a cell (the dataset on that row); throwing
+    // refuses the change (reported through editFailed).
+    void setEditCheck(std::function<void(const Field &)> check) { m_editCheck = std::move(check); }
     // Boolean fields: a check box without text (true) or their text (false).
     bool booleanCheckBoxes() const { return m_checkBoxes; }
     void setBooleanCheckBoxes(bool on);
@@ -60,7 +66,7 @@ public:
     bool isHandlingNotification() const { return m_notifying > 0; }
     // Puts the dataset on the row and opens it for editing, as the first change in a cell does.
     // False when the row cannot be edited (read-only, the source does not edit, a rule refused).
-    bool beginEdit(int row);
+    bool beginEdit(int row, int column = -1);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -106,6 +112,8 @@ private:
     QStringList m_columnTitles;
     QStringList m_displayFormats;
     std::vector<int> m_fieldIndexes;  // per column; -1 when the dataset lacks the field
+    std::vector<bool> m_readOnlyColumns;
+    std::function<void(const Field &)> m_editCheck;
     int m_rowCount = 0;
     int m_pendingCount = 0;           // rows announced by an "about to" notification
     int m_notifying = 0;

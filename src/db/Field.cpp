@@ -16,6 +16,8 @@ Field::Field(Query &query, int index, const ColumnInfo &column)
     if (m_kind == FieldKind::Unknown)
         m_kind = FieldKind::String;
     Required = column.notNull;
+    if (m_kind == FieldKind::String)
+        Size = column.size;
 }
 
 bool Field::IsNull() const
@@ -36,6 +38,11 @@ QVariant Field::OldValue() const
 
 void Field::setValue(const QVariant &value)
 {
+    // The text form has no "no value": an empty text written over none leaves none, so a value
+    // that passes through its text form (a copy, an edit left empty) comes back as it was.
+    if (isTextKind(m_kind) && m_query.IsEditing() && IsNull() && value.metaType().id() == QMetaType::QString
+        && value.toString().isEmpty())
+        return;
     m_query.setCurrentValue(*this, toCanonical(value));
 }
 
@@ -143,6 +150,17 @@ QString Field::textOf(const QVariant &v) const
     case FieldKind::Blob: return QString::fromUtf8(v.toByteArray());
     default: return v.toString();
     }
+}
+
+QString Field::clipped(const QString &text) const
+{
+    if (Size <= 0 || text.size() <= Size)
+        return text;
+    QString cut = text.left(Size);
+    // Never half a surrogate pair.
+    if (cut.back().isHighSurrogate())
+        cut.chop(1);
+    return cut;
 }
 
 QString Field::AsString() const

@@ -27,6 +27,8 @@ public:
 
     bool Required = false;
     bool ReadOnly = false;
+    // The characters a text field's column holds; 0 when not limited.
+    int Size = 0;
     QString DisplayLabel;  // caption for grids; the field name when empty
 
     bool IsNull() const;
@@ -36,7 +38,8 @@ public:
 
     // Text in the locale's formats; empty for no value.
     QString AsString() const;
-    // Empty text clears date and number fields; anything unreadable raises EConvertError.
+    // Empty text clears date and number fields and leaves a text field without a value as it
+    // is; anything unreadable raises EConvertError.
     void setAsString(const QString &text);
     qlonglong AsInteger() const;
     void setAsInteger(qlonglong value);
@@ -60,6 +63,9 @@ public:
     std::function<void(Field &)> OnValidate;
     // Runs after a value was accepted.
     std::function<void(Field &)> OnChange;
+
+    // The text cut to what the column holds (Size), for texts from outside such as an e-mail.
+    QString clipped(const QString &text) const;
 
     // Canonical form of any value for this field's kind (raises EConvertError when impossible).
     QVariant toCanonical(const QVariant &value) const;

@@ -374,6 +374,8 @@ std::vector<ColumnInfo> describeColumns(const Statement &st, std::vector<SQLULEN
         ColumnInfo &c = cols[std::size_t(i)];
         c.name = fromWide(name, std::min<qsizetype>(nameLength, 255));
         c.kind = kindOfSqlType(type, size);
+        if (c.kind == FieldKind::String)
+            c.size = int(size);
         c.notNull = nullable == SQL_NO_NULLS;
         if (sizes)
             sizes->push_back(size);
@@ -548,7 +550,7 @@ private:
 
 class OdbcBackend final : public Backend {
 public:
-    explicit OdbcBackend(const Connection &c) : m_connectionString(c.Params.join(QLatin1Char(';'))) {}
+    explicit OdbcBackend(const Connection &c) : m_connectionString(c.Params.join(QLatin1Char(';'))), m_readOnly(c.ReadOnly) {}
     ~OdbcBackend() override { close(); }
 
     void open() override
@@ -563,6 +565,9 @@ public:
         // A server that does not answer is reported after this many seconds, not after the
         // operating system's connect time-out.
         SQLSetConnectAttr(m_dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(20)), SQL_IS_UINTEGER);
+        // A hint to the driver; the reader itself never writes.
+        if (m_readOnly)
+            SQLSetConnectAttr(m_dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_MODE_READ_ONLY)), SQL_IS_UINTEGER);
         SQLSMALLINT outLength = 0;
         const SQLRETURN rc = SQLDriverConnectW(m_dbc, nullptr, const_cast<SQLWCHAR *>(wide(m_connectionString)), SQL_NTS,
                                                nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT);
@@ -820,6 +825,7 @@ private:
     }
 
     QString m_connectionString;
+    bool m_readOnly = false;
     bool m_utf8Texts = false;
     SQLHENV m_env = SQL_NULL_HENV;
     SQLHDBC m_dbc = SQL_NULL_HDBC;

@@ -576,12 +576,31 @@ void Query::storeBuffer(Row &row)
     row.cur = m_arena.store(m_builder.bytes());
 }
 
+void Query::checkTextLengths() const
+{
+    for (const auto &f : m_fields) {
+        if (f->Size <= 0)
+            continue;
+        const QVariant &v = m_buffer[std::size_t(f->Index())];
+        if (v.metaType().id() != QMetaType::QString || v.toString().size() <= f->Size)
+            continue;
+        const qsizetype characters = v.toString().toUcs4().size();
+        if (characters <= f->Size || (m_state != DatasetState::Insert && sameValue(oldValue(f->Index()), v)))
+            continue;
+        throw EDatabaseError(QStringLiteral("Pole \"%1\" pojme najviac %2 znakov, zadaný text má %3.")
+                                 .arg(f->FieldName())
+                                 .arg(f->Size)
+                                 .arg(characters));
+    }
+}
+
 void Query::Post()
 {
     checkActive();
     if (!IsEditing())
         return;
     notify(DataEvent::UpdateRecord);
+    checkTextLengths();
     if (BeforePost)
         BeforePost(*this);
     for (const auto &f : m_fields) {

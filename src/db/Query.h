@@ -232,6 +232,10 @@ private:
     bool isAutoKey(const Field &field) const;
     QString updateTable() const;
     void storeBuffer(Row &row);
+    // A text longer than its column's declared length is refused before it reaches a database,
+    // whether the engine enforces the length (MariaDB refuses the row) or not (SQLite keeps it).
+    // Only changed values count: an older over-long text does not block the rest of its row.
+    void checkTextLengths() const;
     void rebuildView();
     bool rowMatchesFilter(const Row &row) const;
     void moveTo(int viewPos, bool bof, bool eof);

@@ -46,6 +46,18 @@ QString SqlDialect::date(const QDate &date) const
     return QStringLiteral("'%1'").arg(iso);
 }
 
+QString SqlDialect::firstOfYear(const QString &yearExpression) const
+{
+    switch (m_engine) {
+    case Engine::SQLite: return QStringLiteral("julianday(printf('%04d-01-01', %1))").arg(yearExpression);
+    case Engine::MySQL: return QStringLiteral("MAKEDATE(%1, 1)").arg(yearExpression);
+    case Engine::MSSQL: return QStringLiteral("DATEFROMPARTS(%1, 1, 1)").arg(yearExpression);
+    case Engine::MSAccess: return QStringLiteral("DateSerial(%1, 1, 1)").arg(yearExpression);
+    case Engine::Firebird: return QStringLiteral("CAST((%1) || '-01-01' AS DATE)").arg(yearExpression);
+    }
+    return QString();
+}
+
 QString SqlDialect::limit(const QString &sql, int count) const
 {
     if (m_engine == Engine::MSAccess || m_engine == Engine::MSSQL) {

@@ -24,6 +24,9 @@ public:
     // A date as a literal comparable with stored dates: julianday('2024-03-05') on SQLite
     // (dates are Julian day numbers there), '2024-03-05' elsewhere.
     QString date(const QDate &date) const;
+    // 1 January of the year an integer expression gives, comparable with stored dates; null
+    // where the engine cannot make that date (a year outside 1 to 9999 on SQLite).
+    QString firstOfYear(const QString &yearExpression) const;
     // The statement limited to its first count rows: TOP n, ROWS n or LIMIT n.
     QString limit(const QString &sql, int count) const;
 

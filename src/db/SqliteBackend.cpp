@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <sqlite3.h>
 
 namespace db {
@@ -185,7 +186,7 @@ private:
 
 class SqliteBackend final : public Backend {
 public:
-    explicit SqliteBackend(const Connection &c) : m_path(c.DatabaseName), m_create(c.CreateIfMissing) {}
+    explicit SqliteBackend(const Connection &c) : m_path(c.DatabaseName), m_create(c.CreateIfMissing), m_readOnly(c.ReadOnly) {}
     ~SqliteBackend() override { close(); }
 
     void open() override
@@ -194,7 +195,7 @@ public:
             throw EDatabaseError(QStringLiteral("Nie je zadaný názov databázy"));
         if (!m_create && !QFileInfo::exists(m_path))
             throw EDatabaseError(QStringLiteral("Databáza \"%1\" neexistuje").arg(m_path), SQLITE_CANTOPEN);
-        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+        int flags = (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
         if (m_create)
             flags |= SQLITE_OPEN_CREATE;
         const QByteArray path = m_path.toUtf8();
@@ -217,11 +218,30 @@ public:
             close();
             throwOpenError(code, text);
         }
+        if (m_create || m_readOnly)
+            return;
         // A write-protected file opens for reading only; every post would then be refused.
-        if (!m_create && sqlite3_db_readonly(m_db, "main") == 1) {
+        if (sqlite3_db_readonly(m_db, "main") == 1) {
             close();
             throwOpenError(SQLITE_READONLY, QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
         }
+        // Every write creates the journal beside the file: a folder that takes no new file
+        // would refuse the first post, after the clerk has typed a whole record.
+        const QString folderRefusal = refusalOfFolder();
+        if (!folderRefusal.isEmpty()) {
+            close();
+            throwOpenError(SQLITE_READONLY, folderRefusal);
+        }
+    }
+
+    // Why the database's folder takes no new file (empty when it does).
+    QString refusalOfFolder() const
+    {
+        const QFileInfo file(m_path);
+        QTemporaryFile probe(file.absolutePath() + QLatin1Char('/') + file.fileName() + QStringLiteral("-probe-XXXXXX"));
+        if (probe.open())
+            return QString();
+        return QStringLiteral("unable to create a file in the folder \"%1\": %2").arg(file.absolutePath(), probe.errorString());
     }
 
     void close() override
@@ -265,6 +285,8 @@ public:
             ColumnInfo &c = cols[std::size_t(i)];
             c.name = QString::fromUtf8(sqlite3_column_name(s, i));
             c.kind = fieldKindFromDeclaredType(sqlite3_column_decltype(s, i));
+            // SQLite stores a text of any length: the declared one is kept by the datasets.
+            c.size = declaredTextLength(sqlite3_column_decltype(s, i));
             if (const char *t = sqlite3_column_table_name(s, i)) {
                 const char *origin = sqlite3_column_origin_name(s, i);
                 int notNull = 0;
@@ -469,6 +491,7 @@ private:
 
     QString m_path;
     bool m_create;
+    bool m_readOnly;
     sqlite3 *m_db = nullptr;
     bool m_keepStatistics = false;
     bool m_inTransaction = false;

@@ -67,4 +67,18 @@ FieldKind fieldKindFromDeclaredType(const char *declaredType)
     return FieldKind::Unknown;
 }
 
+int declaredTextLength(const char *declaredType)
+{
+    if (fieldKindFromDeclaredType(declaredType) != FieldKind::String)
+        return 0;
+    const QByteArray t(declaredType);
+    const qsizetype open = t.indexOf('(');
+    const qsizetype close = t.indexOf(')', open + 1);
+    if (open < 0 || close < 0)
+        return 0;
+    bool ok = false;
+    const int n = t.mid(open + 1, close - open - 1).trimmed().toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
 }  // namespace db

@@ -27,5 +27,7 @@ bool isTextKind(FieldKind kind);
 
 // Maps a declared column type ("VARCHAR(40)", "double precision", ...) to a field kind.
 FieldKind fieldKindFromDeclaredType(const char *declaredType);
+// The length a declared text type gives ("VARCHAR(100)": 100); 0 for none.
+int declaredTextLength(const char *declaredType);
 
 }  // namespace db

@@ -222,6 +222,8 @@ bool TKolvarDForm::EditRecord()
     const bool canEdit = m_dm.CanEditZaznam();
     setUpByType(q.FieldByName(QStringLiteral("typ_posty1")).AsString());
     setEnabledStates(canEdit);
+    // A stored record keeps its number: its history and attachments are filed under it.
+    ui->DBeID_POSTY->setReadOnly(q.UpdateStatus() != db::Query::RowUpdateStatus::Inserted);
     DBComboZNACKAChange();
     // The number first, when it may be changed; the note otherwise.
     (ui->DBeID_POSTY->isEnabled() ? static_cast<QWidget *>(ui->DBeID_POSTY) : ui->DBePOZNAMKA)->setFocus();

@@ -576,10 +576,15 @@ bool ImportMessage(const QString &path, db::Query &record, const AttachmentSink 
                 record.FieldByName(QStringLiteral("prilohy")).setAsInteger(attachments.itemCount());
             }
         }
-        if (message.sender)
-            record.FieldByName(QStringLiteral("odosielatel")).setAsString(*message.sender);
+        // A message's sender and subject are as long as its author made them: what the columns
+        // hold is taken, and the clerk sees it in the dialog.
+        if (message.sender) {
+            db::Field &sender = record.FieldByName(QStringLiteral("odosielatel"));
+            sender.setAsString(sender.clipped(*message.sender));
+        }
         invoice::applyInvoiceRecognition(record, message.subject, message.bodyText, markChanged);
-        record.FieldByName(QStringLiteral("poznamka")).setAsString(message.subject);
+        db::Field &note = record.FieldByName(QStringLiteral("poznamka"));
+        note.setAsString(note.clipped(message.subject));
     } catch (const EKolvarError &e) {
         widgets::showError(e.message());
         return false;

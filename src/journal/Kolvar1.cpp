@@ -4,9 +4,11 @@
 
 #include "admin/KolvarSettings.h"
 #include "admin/KolvarSpis.h"
+#include "admin/KolvarVyradenie.h"
 #include "controls/xCtrls2.h"
 #include "data/JournalAudit.h"
 #include "data/KolvarDM.h"
+#include "db/Field.h"
 #include "detail/KolvarD.h"
 #include "journal/ExportCommand.h"
 #include "journal/JournalIcons.h"
@@ -20,6 +22,7 @@
 #include "util/CommaText.h"
 #include "util/Errors.h"
 #include "widgets/CharCase.h"
+#include "widgets/DBDateEdit.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DialogService.h"
 
@@ -34,10 +37,26 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-// A masked date edit's text with its blanks as spaces, so a date not typed in full shows as such.
-QString maskedDateText(const QLineEdit *edit)
+// A filter's dates: one typed in part is left out, one that cannot exist (31.02.) is refused
+// with a message naming it, and the panel stays as typed for correcting.
+bool filterDatesUsable(std::initializer_list<widgets::DBDateEdit *> edits)
 {
-    return edit->displayText().replace(QLatin1Char('_'), QLatin1Char(' '));
+    for (widgets::DBDateEdit *edit : edits) {
+        if (edit->isComplete() && !edit->date().isValid()) {
+            widgets::showError(edit->refusal(), QStringLiteral("Filter"));
+            edit->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
+// The columns that identify a row or that rules set are shown, never typed into.
+QList<widgets::DBGridColumn> withProtectedColumns(QList<widgets::DBGridColumn> columns, const QStringList &protectedNames)
+{
+    for (widgets::DBGridColumn &c : columns)
+        c.readOnly = protectedNames.contains(c.fieldName, Qt::CaseInsensitive);
+    return columns;
 }
 
 }  // namespace
@@ -102,14 +121,14 @@ void TKolvar1Form::setUpGrids()
 {
     using widgets::DBGridColumn;
     ui->DBgSpisy->setDataSource(&m_dm.DSRSpisy);
-    ui->DBgSpisy->setColumns(scaledToFont({
+    ui->DBgSpisy->setColumns(withProtectedColumns(scaledToFont({
         {QStringLiteral("#"), QStringLiteral("c_podatelne"), 24, true},
         {QStringLiteral("Útvar"), QStringLiteral("utvar"), 80, true},
         {QStringLiteral("ID Spisu"), QStringLiteral("id_spisu"), 85, true},
         {QStringLiteral("Značka"), QStringLiteral("znacka"), 48, true},
         {QStringLiteral("Založený"), QStringLiteral("d_vystav"), 62, true},
         {QStringLiteral("Popis spisu"), QStringLiteral("popis"), 64, false},
-    }));
+    }), TDMR::ProtectedDossierColumns()));
     ui->DBgSpisy->setAlternateRowColor(QColor(0xFF, 0xFA, 0xCD));
 
     const QList<DBGridColumn> journal = {
@@ -136,7 +155,9 @@ void TKolvar1Form::setUpGrids()
     };
     for (auto [grid, columns] : {std::pair{ui->DBgDennik, journal}, std::pair{ui->DBgNevybavene, unresolved}}) {
         grid->setDataSource(&m_dm.DSKolvar);
-        grid->setColumns(scaledToFont(columns));
+        grid->setColumns(withProtectedColumns(scaledToFont(columns), TDMR::ProtectedRecordColumns()));
+        // What may be typed in place obeys the detail dialog's rules (control code, edit policy).
+        grid->setEditCheck([this](const db::Field &field) { m_dm.checkInPlaceEdit(field.FieldName()); });
         grid->setAlternateRowColor(QColor(0xF0, 0xF0, 0xF0));
         grid->setBooleanCheckBoxes(true);
         // Deleting a record from the grid obeys the same checks as the delete command.
@@ -212,6 +233,7 @@ void TKolvar1Form::connectOutputCommands()
     on(ui->mnuZapecatit, &TKolvar1Form::mnuZapecatitClick);
     on(ui->mnuPecatDna, &TKolvar1Form::mnuPecatDnaClick);
     on(ui->mnuExportPecati, &TKolvar1Form::mnuExportPecatiClick);
+    on(ui->mnuNavrhVyradenia, &TKolvar1Form::mnuNavrhVyradeniaClick);
     for (QPushButton *b : {ui->btnDennikTlac, ui->btnSpisyTlac})
         connect(b, &QPushButton::clicked, this, &TKolvar1Form::tbTlacClick);
 }
@@ -252,6 +274,7 @@ void TKolvar1Form::FormShow()
     ui->mnuNastavenia->setVisible(m_parsedArguments.settingsVisible);
     ui->mnuKontrolaDennika->setVisible(m_parsedArguments.settingsVisible);
     ui->mnuPecate->menuAction()->setVisible(m_parsedArguments.settingsVisible);
+    ui->mnuNavrhVyradenia->setVisible(m_parsedArguments.settingsVisible);
     if (m_detail && m_parsedArguments.editRecordDate)
         m_detail->setRecordDateEditable(true);
     const QString restriction = m_parsedArguments.officeFilter();
@@ -455,9 +478,11 @@ void TKolvar1Form::btnSpisyFilterClick()
 
 void TKolvar1Form::btnSpisyFiltrujClick()
 {
+    if (!filterDatesUsable({ui->filterSpisyD_VYSTAV1, ui->filterSpisyD_VYSTAV2}))
+        return;
     DossierFilterFields fields;
-    fields.dateFrom = maskedDateText(ui->filterSpisyD_VYSTAV1);
-    fields.dateTo = maskedDateText(ui->filterSpisyD_VYSTAV2);
+    fields.dateFrom = ui->filterSpisyD_VYSTAV1->editText();
+    fields.dateTo = ui->filterSpisyD_VYSTAV2->editText();
     fields.id = ui->filterSpisyID_SPISU->text();
     fields.unit = ui->filterSpisyUTVAR->text();
     fields.text = ui->filterSpisyPOPIS->text();
@@ -575,8 +600,9 @@ void TKolvar1Form::tbKoniecClick()
 
 void TKolvar1Form::tbPomocClick()
 {
-    // Looked up in the current folder; a missing manual is not reported.
-    platform::shellOpen(QStringLiteral("manual.pdf"));
+    // The manual lies beside the program, wherever the program was started from; a viewer that
+    // cannot be started is not reported.
+    platform::shellOpen(QCoreApplication::applicationDirPath() + QStringLiteral("/manual.pdf"));
 }
 
 // Output, history and settings commands.
@@ -630,6 +656,7 @@ void TKolvar1Form::mnuKontrolaDennikaClick()
     options.exportedSeals = *exported;
     options.checkControlCodes = m_dm.UseKontrolnyKod;
     options.now = m_dm.Now();
+    options.attachmentsFolder = m_dm.PrilohyAdresar;
     audit::Result result;
     {
         // The bar goes when the audit is over.
@@ -665,6 +692,17 @@ void TKolvar1Form::mnuExportPecatiClick()
 {
     if (m_parsedArguments.settingsVisible)
         m_seals->exportSeals();
+}
+
+void TKolvar1Form::mnuNavrhVyradeniaClick()
+{
+    // The disposal proposal is the administrator's, like the settings.
+    if (!m_parsedArguments.settingsVisible)
+        return;
+    if (!m_vyradenie)
+        m_vyradenie = new TKolvarVyradenieForm(m_dm, this);
+    m_vyradenie->setOffice(m_dm.Podatelna);
+    widgets::DialogService::instance().runModal(m_vyradenie);
 }
 
 bool TKolvar1Form::askAuditScope(std::optional<int> &office, QString &scope)
@@ -721,8 +759,9 @@ void TKolvar1Form::connectFilterCommands()
     connect(ui->btnDennikFilter, &QPushButton::clicked, this, &TKolvar1Form::btnDennikFilterClick);
     connect(ui->btnDennikFiltruj, &QPushButton::clicked, this, &TKolvar1Form::btnDennikFiltrujClick);
     // A main window has no default button of its own: Enter in a field of the panel applies it.
-    for (QLineEdit *edit : {ui->filterD_POSTY1, ui->filterD_POSTY2, ui->filterC_POSTY, ui->filterOdosielatel,
-                            ui->filterAdresat, ui->filterObsah, ui->filterC_FA, ui->filterHODNOTA,
+    for (QLineEdit *edit : {static_cast<QLineEdit *>(ui->filterD_POSTY1), static_cast<QLineEdit *>(ui->filterD_POSTY2),
+                            ui->filterC_POSTY, ui->filterOdosielatel, ui->filterAdresat, ui->filterObsah, ui->filterC_FA,
+                            ui->filterHODNOTA,
                             ui->filterZNACKA->lineEdit()})
         connect(edit, &QLineEdit::returnPressed, ui->btnDennikFiltruj, &QPushButton::click);
     for (QLineEdit *edit : {ui->filterC_POSTY, ui->filterAdresat})
@@ -765,9 +804,11 @@ void TKolvar1Form::btnDennikFilterClick()
 
 void TKolvar1Form::btnDennikFiltrujClick()
 {
+    if (!filterDatesUsable({ui->filterD_POSTY1, ui->filterD_POSTY2}))
+        return;
     JournalFilterFields fields;
-    fields.dateFrom = maskedDateText(ui->filterD_POSTY1);
-    fields.dateTo = maskedDateText(ui->filterD_POSTY2);
+    fields.dateFrom = ui->filterD_POSTY1->editText();
+    fields.dateTo = ui->filterD_POSTY2->editText();
     fields.id = ui->filterC_POSTY->text();
     fields.sender = ui->filterOdosielatel->text();
     fields.addressee = ui->filterAdresat->text();
@@ -797,8 +838,10 @@ void TKolvar1Form::btnDennikFiltrujClick()
 
 void TKolvar1Form::clearFilterPanel()
 {
-    for (QLineEdit *edit : {ui->filterD_POSTY1, ui->filterD_POSTY2, ui->filterC_POSTY, ui->filterOdosielatel,
-                            ui->filterAdresat, ui->filterObsah, ui->filterC_FA, ui->filterHODNOTA})
+    ui->filterD_POSTY1->clearDate();
+    ui->filterD_POSTY2->clearDate();
+    for (QLineEdit *edit : {ui->filterC_POSTY, ui->filterOdosielatel, ui->filterAdresat, ui->filterObsah, ui->filterC_FA,
+                            ui->filterHODNOTA})
         edit->clear();
     ui->filterZNACKA->setCurrentIndex(-1);
     ui->filterZNACKA->setEditText(QString());

@@ -19,6 +19,7 @@ class TDMR;
 class TKolvarDForm;
 class TKolvarKontrolaForm;
 class TKolvarSettingsForm;
+class TKolvarVyradenieForm;
 class TKolvarZmenyForm;
 
 namespace reports {
@@ -102,6 +103,7 @@ public:
     void mnuZapecatitClick();
     void mnuPecatDnaClick();
     void mnuExportPecatiClick();
+    void mnuNavrhVyradeniaClick();
     // Makes the progress bar of the journal audit; the window's own unless replaced (tests).
     using AuditProgressFactory = std::function<util::Progress()>;
     void setAuditProgress(AuditProgressFactory factory) { m_auditProgress = std::move(factory); }
@@ -177,6 +179,7 @@ private:
     TKolvarZmenyForm *m_history = nullptr;  // made on first use, a child of this window
     TKolvarSettingsForm *m_settings = nullptr;
     TKolvarKontrolaForm *m_kontrola = nullptr;  // made on first use, a child of this window
+    TKolvarVyradenieForm *m_vyradenie = nullptr;  // made on first use, a child of this window
     AuditProgressFactory m_auditProgress;
     std::unique_ptr<journal::SealCommands> m_seals;
 };

@@ -4,7 +4,6 @@
 
 #include "data/KolvarDM.h"
 
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QShowEvent>
 
@@ -31,13 +30,9 @@ TKolvarKontrolaForm::TKolvarKontrolaForm(TDMR &dm, QWidget *parent)
 
     m_source.setDataSet(&m_table.query());
     widgets::DBGrid *grid = ui->DBgNalezy;
-    grid->setReadOnly(true);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setDataSource(&m_source);
+    grid->showReadOnlyList(&m_source);
     // Wide enough for the longest kind and a whole record number in the font in use.
-    const QFontMetrics metrics(grid->font());
-    auto width = [&metrics](const char *sample) { return metrics.horizontalAdvance(QString::fromUtf8(sample)) + 16; };
+    auto width = [grid](const char *sample) { return grid->widthFor(sample); };
     grid->setColumns({{QStringLiteral("Druh"), QStringLiteral("druh"), width("Nedokončená rezervácia čísla")},
                       {QStringLiteral("Záznam"), QStringLiteral("id_posty"), width("AA-000000-00")},
                       {QStringLiteral("Podateľňa"), QStringLiteral("c_podatelne"), width("Podateľňa")},

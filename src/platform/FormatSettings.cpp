@@ -44,26 +44,41 @@ QString fieldOrder(const QString &pattern)
     return order.size() == 3 ? order : QStringLiteral("dmy");
 }
 
+// One date form everywhere, the one a masked edit can show: day and month in two digits, the
+// year in four, in the locale's order, separated by its separator and nothing else.
+QString numericDateFormat(const QString &order, QChar separator)
+{
+    QStringList parts;
+    for (QChar c : order)
+        parts << (c == QLatin1Char('d') ? QStringLiteral("dd") : c == QLatin1Char('m') ? QStringLiteral("MM") : QStringLiteral("yyyy"));
+    return parts.join(separator);
+}
+
 }  // namespace
 
 FormatSettings FormatSettings::fromLocale(const QLocale &locale)
 {
+    // A C/POSIX locale (or one without a language) says nothing about the user's habits, and
+    // its formats ("13 Dec 2026") cannot be typed back: the program speaks Slovak.
+    if (locale.language() == QLocale::C || locale.language() == QLocale::AnyLanguage)
+        return slovak();
     FormatSettings s;
-    QString pattern = locale.dateFormat(QLocale::ShortFormat);
-    // Two-digit years are ambiguous for a journal; always show four.
-    if (!pattern.contains(QLatin1String("yyyy")))
-        pattern.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    s.shortDateFormat = pattern;
-    s.dateSeparator = QLatin1Char('/');
+    const QString pattern = locale.dateFormat(QLocale::ShortFormat);
+    // The separator is the first character between the numbers; a pattern without one
+    // (month names, blanks only) takes the dot.
+    s.dateSeparator = QLatin1Char('.');
     for (QChar c : pattern) {
-        if (!c.isLetter() && !c.isSpace()) {
+        if (!c.isLetter() && !c.isSpace() && c != QLatin1Char('\'') && c != QLatin1Char(',')) {
             s.dateSeparator = c;
             break;
         }
     }
+    s.shortDateFormat = numericDateFormat(fieldOrder(pattern), s.dateSeparator);
     s.longTimeFormat = locale.timeFormat(QLocale::LongFormat);
     s.longTimeFormat.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*")));
     s.timeSeparator = QLatin1Char(':');
+    s.amText = locale.amText();
+    s.pmText = locale.pmText();
     const QString dec = locale.decimalPoint();
     s.decimalSeparator = dec.isEmpty() ? QLatin1Char('.') : dec.at(0);
     const QString group = locale.groupSeparator();
@@ -76,7 +91,7 @@ FormatSettings FormatSettings::fromLocale(const QLocale &locale)
 FormatSettings FormatSettings::slovak()
 {
     FormatSettings s;
-    s.shortDateFormat = QStringLiteral("d.M.yyyy");
+    s.shortDateFormat = QStringLiteral("dd.MM.yyyy");
     s.dateSeparator = QLatin1Char('.');
     s.longTimeFormat = QStringLiteral("H:mm:ss");
     s.timeSeparator = QLatin1Char(':');
@@ -107,6 +122,11 @@ void FormatSettings::repairDateSeparator()
             return;
         }
     }
+}
+
+QString FormatSettings::dateOrder() const
+{
+    return fieldOrder(shortDateFormat);
 }
 
 QString FormatSettings::formatDate(const QDate &date) const
@@ -397,12 +417,23 @@ QDateTime FormatSettings::parseDateTime(const QString &text) const
     const int timeStart = trimmed.lastIndexOf(QLatin1Char(' '), colon) + 1;
     const QDate date = parseDate(trimmed.left(timeStart));
     static const QRegularExpression digits(QStringLiteral("\\d+"));
+    const QString timeText = trimmed.mid(timeStart);
     QList<int> parts;
-    auto it = digits.globalMatch(trimmed.mid(timeStart));
+    auto it = digits.globalMatch(timeText);
     while (it.hasNext())
         parts << it.next().captured().toInt();
     while (parts.size() < 3)
         parts << 0;
+    // A twelve-hour time says which half of the day it is after the numbers.
+    const auto says = [&timeText](const QString &designator) {
+        return !designator.isEmpty() && timeText.contains(designator, Qt::CaseInsensitive);
+    };
+    if (parts[0] >= 1 && parts[0] <= 12) {
+        if (says(pmText) || says(QStringLiteral("PM")))
+            parts[0] = parts[0] % 12 + 12;
+        else if (says(amText) || says(QStringLiteral("AM")))
+            parts[0] = parts[0] % 12;
+    }
     const QTime time(parts[0], parts[1], parts[2]);
     if (!date.isValid() || !time.isValid())
         return QDateTime();

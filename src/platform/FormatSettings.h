@@ -11,19 +11,27 @@ namespace platform {
 // The number, currency and date formats of the user's locale, read once at start-up.
 // Everything that turns values into text for the user (or parses typed dates) reads
 // the process-wide current() object; tests replace it with setCurrent().
+// Every value written in these formats reads back unchanged (dates, times to the second,
+// numbers to fifteen digits), so a value may pass through its text form.
 struct FormatSettings {
     // Qt date pattern; a "/" in it stands for dateSeparator (as in the classic short date formats).
+    // Taken from a locale it is always numeric: "dd.MM.yyyy", "MM/dd/yyyy", "yyyy-MM-dd".
     QString shortDateFormat = QStringLiteral("d/M/yyyy");
     QChar dateSeparator = QLatin1Char('.');
     QString longTimeFormat = QStringLiteral("h:mm:ss");
     QChar timeSeparator = QLatin1Char(':');
+    // What a twelve-hour time format writes after the time.
+    QString amText = QStringLiteral("AM");
+    QString pmText = QStringLiteral("PM");
     QChar decimalSeparator = QLatin1Char(',');
     QChar thousandSeparator = QChar(0x00A0);
     QString currencyString = QStringLiteral("€");
     QString languageCode = QStringLiteral("SKY");  // three letters: SKY, CSY, ENU, DEU, ...
 
+    // The formats of a user's locale; a C/POSIX locale, or one without a language, gives the
+    // Slovak formats.
     static FormatSettings fromLocale(const QLocale &locale);
-    static FormatSettings slovak();  // fixed Slovak formats, handy for tests
+    static FormatSettings slovak();  // the program's own formats: "13.12.2026", "9:05:00", "12,5"
 
     static const FormatSettings &current();
     static void setCurrent(const FormatSettings &settings);
@@ -31,6 +39,8 @@ struct FormatSettings {
     // If the separator does not occur in the short date format, take the first of ".", "/", "-"
     // that does; with none of them the separator is left alone.
     void repairDateSeparator();
+    // The order of day, month and year in the short date format: "dmy", "mdy", "ymd", ...
+    QString dateOrder() const;
 
     QString formatDate(const QDate &date) const;
     QString formatTime(const QTime &time) const;

@@ -4,13 +4,24 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace platform {
 
 bool shellOpen(const QString &path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    const QString file = QFileInfo(path).absoluteFilePath();
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The application the desktop registered for the type, as its file manager would choose it.
+    // The path goes over as one argument, no shell in between, and being absolute it is never
+    // taken for an option.
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!xdgOpen.isEmpty())
+        return QProcess::startDetached(xdgOpen, {file});
+#endif
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
 QIcon fileIcon(const QString &path)

@@ -7,6 +7,8 @@
 // and the icon of a file's type.
 namespace platform {
 
+// Opens the file with the application registered for its type (xdg-open on Linux); false when
+// that could not be started.
 bool shellOpen(const QString &path);
 
 // The icon of the file on disk, or of its type known from the name when it is not on disk.

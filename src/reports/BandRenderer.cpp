@@ -82,7 +82,8 @@ QString formatValue(const QVariant &value, ValueFormat format, const QString &ow
         return QString();
     switch (format) {
     case ValueFormat::Date:
-        return value.toDateTime().date().toString(QStringLiteral("dd.MM.yy"));
+        // The date form the grid and the dialogs show, with its four-digit year.
+        return platform::FormatSettings::current().formatDate(value.toDateTime().date());
     case ValueFormat::Number:
         return QString::number(value.toDouble(), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
     case ValueFormat::Text:

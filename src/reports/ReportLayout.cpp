@@ -205,6 +205,46 @@ ReportLayout makeKontrolaRep1()
     return r;
 }
 
+ReportLayout makeVyradenieRep1()
+{
+    ReportLayout r;
+    r.name = QStringLiteral("VyradenieRep1");
+    r.title = QStringLiteral("Návrh na vyradenie");
+    r.orientation = QPageLayout::Landscape;
+    r.bandWidth = 1064;
+    r.pageHeader.height = 80;
+    r.pageHeader.boxes = {
+        box(20, 4, 400, 20, QStringLiteral("Kolvar - Návrh na vyradenie"), bold(Arial, 12)),
+        box(506, 4, 52, 20, QStringLiteral("[PAGE#]"), bold(Arial, 10), C),
+        box(940, 8, 96, 18, QStringLiteral("[DATE]"), bold(Arial, 10)),
+        box(20, 26, 700, 18, QStringLiteral("[podatelna]"), bold(ArialCE, 10)),
+        box(20, 52, 36, 18, QStringLiteral("Znak"), boldItalic(ArialCE, 9), C),
+        box(60, 52, 52, 18, QStringLiteral("Druh"), boldItalic(Arial, 9)),
+        box(116, 52, 100, 18, QStringLiteral("Číslo"), boldItalic(ArialCE, 9)),
+        box(220, 52, 60, 18, QStringLiteral("Značka"), boldItalic(ArialCE, 9)),
+        box(284, 52, 48, 18, QStringLiteral("Lehota"), boldItalic(Arial, 9), R),
+        box(340, 52, 76, 18, QStringLiteral("Založený"), boldItalic(ArialCE, 9), R),
+        box(424, 52, 76, 18, QStringLiteral("Uzavretý"), boldItalic(ArialCE, 9), R),
+        box(512, 52, 300, 18, QStringLiteral("Vec / popis spisu"), boldItalic(Arial, 9)),
+    };
+    r.pageHeader.rules = {{20, 76, 1024, 2}};
+    r.rowBand.height = 34;
+    // A heading row fills only its heading; a proposed item leaves it empty.
+    r.rowBand.boxes = {
+        box(20, 8, 1024, 20, QStringLiteral("[nadpis]"), bold(ArialCE, 10)),
+        box(20, 4, 36, 18, QStringLiteral("[archiv]"), plain(Arial, 9), C),
+        box(60, 4, 52, 18, QStringLiteral("[druh]"), plain(ArialCE, 9)),
+        box(116, 4, 100, 18, QStringLiteral("[cislo]"), plain(Arial, 9)),
+        box(220, 4, 60, 18, QStringLiteral("[znacka]"), plain(Arial, 9)),
+        box(284, 4, 48, 18, QStringLiteral("[lehota]"), plain(Arial, 9), R),
+        box(340, 4, 76, 18, QStringLiteral("[d_zalozenia]"), plain(Arial, 9), R, Date),
+        box(424, 4, 76, 18, QStringLiteral("[d_uzavretia]"), plain(Arial, 9), R, Date),
+        box(512, 4, 532, 28, QStringLiteral("[vec]"), plain(ArialCE, 9)),
+    };
+    r.rowBand.rules = {{24, 34, 1020, 1}};
+    return r;
+}
+
 }  // namespace
 
 const ReportLayout &KolvarRep1()
@@ -228,6 +268,12 @@ const ReportLayout &RSpisyRep1()
 const ReportLayout &KontrolaRep1()
 {
     static const ReportLayout layout = makeKontrolaRep1();
+    return layout;
+}
+
+const ReportLayout &VyradenieRep1()
+{
+    static const ReportLayout layout = makeVyradenieRep1();
     return layout;
 }
 

@@ -14,7 +14,7 @@ enum class Align { Left, Center, Right };
 // How a column value becomes the text of its box.
 enum class ValueFormat {
     Text,    // the value's own text
-    Date,    // dd.mm.yy
+    Date,    // the locale's short date, as the grid shows it
     Number,  // fixed point, 2 decimals, decimal comma
 };
 
@@ -69,5 +69,8 @@ const ReportLayout &KolvarRep2();
 const ReportLayout &RSpisyRep1();
 // The findings of the journal audit: druh, id_posty, c_podatelne, rok, popis.
 const ReportLayout &KontrolaRep1();
+// The disposal proposal of an office: a heading row (nadpis) before each part, then archiv, druh,
+// cislo, znacka, lehota, d_zalozenia, d_uzavretia, vec; the office in podatelna.
+const ReportLayout &VyradenieRep1();
 
 }  // namespace reports

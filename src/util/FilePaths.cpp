@@ -1,6 +1,22 @@
 #include "util/FilePaths.h"
 
+#include <QDir>
+#include <QStringList>
+
 namespace util {
+
+namespace {
+
+bool isPlainFolder(const QString &name)
+{
+#ifdef Q_OS_WIN
+    if (name.contains(QLatin1Char(':')))
+        return false;
+#endif
+    return isPlainName(name);
+}
+
+}  // namespace
 
 bool isPathSeparator(QChar c)
 {
@@ -32,6 +48,28 @@ QString fileNamePart(const QString &path)
 bool isPlainName(const QString &name)
 {
     return !name.isEmpty() && fileNamePart(name) == name;
+}
+
+QString attachmentPath(const QString &stored)
+{
+    QStringList parts;
+    QString part;
+    for (QChar c : stored) {
+        if (isPathSeparator(c)) {
+            parts << part;
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!isPlainName(part))
+        return QString();
+    for (const QString &folder : parts) {
+        if (!isPlainFolder(folder))
+            return part;
+    }
+    parts << part;
+    return parts.join(QDir::separator());
 }
 
 }  // namespace util

@@ -16,5 +16,9 @@ QString folderPart(const QString &path);
 QString fileNamePart(const QString &path);
 // A name without any folder: not empty, no separator, not "." or "..".
 bool isPlainName(const QString &name);
+// A stored attachment name (such as 2024\zmluva.pdf) as a path below the attachments folder,
+// with this system's separators. Its folders are kept only when each is a plain name; otherwise
+// only the file name is left, so nothing leads outside the folder. Empty without a plain file name.
+QString attachmentPath(const QString &stored);
 
 }  // namespace util

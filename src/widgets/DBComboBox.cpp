@@ -18,7 +18,10 @@ namespace widgets {
 DBComboBox::DBComboBox(QWidget *parent) : QComboBox(parent)
 {
     m_link.readText = [this] { return currentText(); };
-    m_link.showText = [this](const QString &text) { showFieldText(text); };
+    m_link.showText = [this](const QString &text) {
+        fitMaxLength(lineEdit(), m_link.field());
+        showFieldText(text);
+    };
     m_link.activeChanged = [this] { update(); };
     setComboStyle(ComboStyle::DropDown);
     connect(this, &QComboBox::activated, this, &DBComboBox::userChanged);

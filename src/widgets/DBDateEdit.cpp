@@ -5,25 +5,77 @@
 #include "util/Errors.h"
 
 #include <QKeyEvent>
-#include <algorithm>
+#include <QMouseEvent>
 
 namespace widgets {
 
 namespace {
 
 const QChar Blank = QLatin1Char('_');
-// "dd.mm.20yy": the year's typed digits start after the separator and the fixed "20".
-constexpr int YearStart = 8;
-constexpr int LiteralsBeforeYear = 3;
+// What an empty year shows: most dates a clerk types are of this century.
+const QString Century = QStringLiteral("20");
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 }  // namespace
 
-DBDateEdit::DBDateEdit(QWidget *parent) : DBEdit(parent)
+DBDateEdit::Layout DBDateEdit::currentLayout()
 {
-    const QChar sep = platform::FormatSettings::current().dateSeparator;
-    // "0" is an optional digit, "9" a required one; the separators and "20" are literals.
-    const QString s = QStringLiteral("\\") + sep;
-    setInputMask(QStringLiteral("00") + s + QStringLiteral("00") + s + QStringLiteral("\\2\\099;") + Blank);
+    const platform::FormatSettings &fs = platform::FormatSettings::current();
+    Layout l;
+    l.order = fs.dateOrder();
+    l.separator = fs.dateSeparator;
+    int pos = 0;
+    for (QChar c : std::as_const(l.order)) {
+        const bool year = c == QLatin1Char('y');
+        (year ? l.year : c == QLatin1Char('m') ? l.month : l.day) = pos;
+        pos += (year ? 4 : 2) + 1;
+    }
+    return l;
+}
+
+QString DBDateEdit::blankText()
+{
+    return blankOf(currentLayout());
+}
+
+QString DBDateEdit::blankOf(const Layout &l)
+{
+    QStringList parts;
+    for (QChar c : std::as_const(l.order))
+        parts << (c == QLatin1Char('y') ? Century + QStringLiteral("  ") : QStringLiteral("  "));
+    return parts.join(l.separator);
+}
+
+DBDateEdit::DBDateEdit(QWidget *parent) : DBEdit(parent), m_layout(currentLayout())
+{
+    // "0" is an optional digit; the separators are literals.
+    QString mask;
+    for (QChar c : std::as_const(m_layout.order)) {
+        if (!mask.isEmpty())
+            mask += QLatin1Char('\\') + m_layout.separator;
+        mask += c == QLatin1Char('y') ? QStringLiteral("0000") : QStringLiteral("00");
+    }
+    setInputMask(mask + QLatin1Char(';') + Blank);
+    clearDate();
+    m_link.readValue = [this]() -> QVariant {
+        if (isBlank())
+            return QVariant();
+        const QDate typed = date();
+        if (!typed.isValid())
+            throw EConvertError(refusal());
+        return QVariant(typed);
+    };
+}
+
+QString DBDateEdit::caption() const
+{
+    if (!m_caption.isEmpty())
+        return m_caption;
+    return dataField().isEmpty() ? objectName() : dataField();
 }
 
 QString DBDateEdit::editText() const
@@ -40,47 +92,35 @@ bool DBDateEdit::isComplete() const
 
 bool DBDateEdit::isBlank() const
 {
-    // The typed positions: day, month and the last two digits of the year.
-    const QString t = editText();
-    for (int i : {0, 1, 3, 4, 8, 9}) {
-        if (i < t.size() && t.at(i) != QLatin1Char(' '))
-            return false;
-    }
-    return true;
-}
-
-bool DBDateEdit::dayFirst() const
-{
-    const QString format = platform::FormatSettings::current().shortDateFormat;
-    const qsizetype d = format.indexOf(QLatin1Char('d'));
-    const qsizetype m = format.indexOf(QLatin1Char('M'));
-    return d < 0 || m < 0 || d < m;
+    const QString year = part(m_layout.year, 4);
+    return part(m_layout.day, 2).trimmed().isEmpty() && part(m_layout.month, 2).trimmed().isEmpty()
+           && (year.trimmed().isEmpty() || year == Century + QStringLiteral("  "));
 }
 
 QDate DBDateEdit::date() const
 {
     if (!isComplete())
         return QDate();
-    const QString t = editText();
-    const int first = t.mid(0, 2).toInt();
-    const int second = t.mid(3, 2).toInt();
-    const int year = t.mid(6, 4).toInt();
-    return dayFirst() ? QDate(year, second, first) : QDate(year, first, second);
+    return QDate(part(m_layout.year, 4).toInt(), part(m_layout.month, 2).toInt(), part(m_layout.day, 2).toInt());
+}
+
+QString DBDateEdit::refusal() const
+{
+    return QStringLiteral("V poli „%1“ nie je platný dátum: „%2“.").arg(caption(), editText().trimmed());
 }
 
 QString DBDateEdit::textOf(const QDate &date) const
 {
-    if (!date.isValid())
+    if (!date.isValid() || date.year() < 1)
         return QString();
-    const QChar sep = platform::FormatSettings::current().dateSeparator;
-    const int first = dayFirst() ? date.day() : date.month();
-    const int second = dayFirst() ? date.month() : date.day();
-    QString text = QStringLiteral("%1%2%3%2").arg(first, 2, 10, QLatin1Char('0')).arg(sep).arg(second, 2, 10, QLatin1Char('0'));
-    if (date.year() >= 2000 && date.year() <= 2099)
-        text += QString::number(date.year());
-    else
-        text += QStringLiteral("20");
-    return text;
+    QStringList parts;
+    for (QChar c : std::as_const(m_layout.order)) {
+        if (c == QLatin1Char('y'))
+            parts << QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
+        else
+            parts << QStringLiteral("%1").arg(c == QLatin1Char('d') ? date.day() : date.month(), 2, 10, QLatin1Char('0'));
+    }
+    return parts.join(m_layout.separator);
 }
 
 void DBDateEdit::setDate(const QDate &date)
@@ -88,53 +128,90 @@ void DBDateEdit::setDate(const QDate &date)
     showFieldText(textOf(date));
 }
 
+void DBDateEdit::clearDate()
+{
+    showFieldText(QString());
+}
+
+int DBDateEdit::startAfterYear() const
+{
+    return m_layout.year + 5;
+}
+
 void DBDateEdit::keyPressEvent(QKeyEvent *event)
 {
     const QString typed = event->text();
-    const bool typing = typed.size() == 1 && typed.at(0).isPrint() && !isReadOnly() && !hasSelectedText()
+    const bool typing = typed.size() == 1 && typed.at(0).isPrint() && !isReadOnly()
                         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    if (typing) {
-        if (m_yearRun && (cursorPosition() != m_runCaret || displayText() != m_runText))
-            m_yearRun = false;
-        // Qt never leaves the caret on ".20" (it moves on to the year once the month is typed)
-        // and would put a "20" typed there into the last two digits.
-        if (!m_yearRun && cursorPosition() == YearStart && editText().mid(YearStart, 2).trimmed().isEmpty()) {
-            m_yearRun = true;
-            m_yearKeys.clear();
-        }
-        if (m_yearRun) {
-            typeIntoYear(typed.at(0));
-            event->accept();
-            return;
-        }
+    if (!typing) {
+        DBEdit::keyPressEvent(event);
+        return;
+    }
+    // A row that cannot be edited takes no typing.
+    if (dataSource() && m_link.keyPressed(event, true, this))
+        return;
+    // Typed over a selection: the selection goes first, so typing into a selected year starts
+    // the year afresh.
+    if (hasSelectedText()) {
+        const int start = selectionStart();
+        del();
+        setCursorPosition(start);
+    }
+    if (m_yearRun && (cursorPosition() != m_runCaret || displayText() != m_runText))
+        endYearRun();
+    // Qt's mask would type a year over the "20" that is already there and drop the rest of it.
+    if (!m_yearRun && cursorPosition() == m_layout.year) {
+        m_yearRun = true;
+        m_yearDigits.clear();
+    }
+    if (m_yearRun) {
+        typeIntoYear(typed.at(0));
+        event->accept();
+        return;
     }
     DBEdit::keyPressEvent(event);
 }
 
+void DBDateEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    DBEdit::mouseReleaseEvent(event);
+    // A click anywhere into an empty edit starts the date at its beginning.
+    if (isBlank() && !hasSelectedText())
+        setCursorPosition(0);
+}
+
 void DBDateEdit::typeIntoYear(QChar typed)
 {
-    const QString keys = m_yearKeys + typed;
-    QString year = keys;
-    // The separator before "20" may be typed, as Qt allows for the first one.
-    const QString literals = editText().mid(YearStart - LiteralsBeforeYear, LiteralsBeforeYear);
-    if (year.startsWith(literals.at(0)))
-        year.remove(0, 1);
-    // More digits than the year holds: the first two were the fixed "20". Until then "20" is
-    // the year 2020, typed short.
-    const QString fixed = literals.mid(1);
-    if (year.size() > fixed.size() && year.startsWith(fixed))
-        year.remove(0, fixed.size());
-    const bool digits = std::all_of(year.cbegin(), year.cend(), [](QChar c) { return c.isDigit(); });
-    if (year.size() > 2 || !digits)
-        return;  // turned down, as the mask turns down a character with no place
-    m_yearKeys = keys;
-    if (year != editText().mid(YearStart, 2).trimmed()) {
-        setSelection(YearStart, 2);
-        insert(year);  // as typed: a bound field learns of the change
+    if (typed == m_layout.separator) {
+        // The separator in front of the year was typed after Qt had moved past it; one after a
+        // year that stands first ends it, short or full.
+        if (!yearIsLast() && (m_yearDigits.size() == 2 || m_yearDigits.size() == 4)) {
+            endYearRun();
+            setCursorPosition(startAfterYear());
+        }
+        return;
     }
-    setCursorPosition(YearStart + int(year.size()));
+    if (!isAsciiDigit(typed) || m_yearDigits.size() >= 4)
+        return;  // turned down, as the mask turns down a character with no place
+    m_yearDigits += typed;
+    // Two digits are a year of this century; a third starts a full year.
+    const QString shown = m_yearDigits.size() <= 2 ? Century + m_yearDigits : m_yearDigits;
+    setSelection(m_layout.year, 4);
+    insert(shown);  // as typed: a bound field learns of the change; places not typed stay blank
+    int caret = m_layout.year + int(shown.size());
+    if (!yearIsLast() && m_yearDigits.size() == 4) {
+        endYearRun();
+        caret = startAfterYear();
+    }
+    setCursorPosition(caret);
     m_runText = displayText();
     m_runCaret = cursorPosition();
+}
+
+void DBDateEdit::endYearRun()
+{
+    m_yearRun = false;
+    m_yearDigits.clear();
 }
 
 QString DBDateEdit::fieldText(const db::Field &field) const
@@ -142,22 +219,12 @@ QString DBDateEdit::fieldText(const db::Field &field) const
     return field.IsNull() ? QString() : textOf(field.AsDateTime().date());
 }
 
-QString DBDateEdit::textForField() const
-{
-    if (isBlank())
-        return QString();
-    // A half-typed date is no date; say so instead of letting "13.12.20" read as year 20.
-    if (!date().isValid())
-        throw EConvertError(QStringLiteral("\"%1\" nie je platný dátum").arg(editText()));
-    return editText();
-}
-
 void DBDateEdit::showFieldText(const QString &text)
 {
-    if (text.isEmpty())
-        clear();
-    else
-        setText(text);
+    endYearRun();
+    QString shown = text.isEmpty() ? blankOf(m_layout) : text;
+    shown.replace(QLatin1Char(' '), Blank);
+    setText(shown);
 }
 
 }  // namespace widgets

@@ -10,7 +10,10 @@ namespace widgets {
 DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent)
 {
     m_link.readText = [this] { return textForField(); };
-    m_link.showText = [this](const QString &text) { showFieldText(text); };
+    m_link.showText = [this](const QString &text) {
+        fitMaxLength(this, m_link.field());
+        showFieldText(text);
+    };
     m_link.fieldText = [this](const db::Field &f) { return fieldText(f); };
     m_link.activeChanged = [this] { update(); };
     connect(this, &QLineEdit::textEdited, this, &DBEdit::userEdited);

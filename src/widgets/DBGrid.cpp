@@ -8,6 +8,7 @@
 #include "widgets/DialogService.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -43,6 +44,7 @@ public:
         if (picks.isEmpty()) {
             auto *line = new QLineEdit(parent);
             line->setFrame(false);
+            fitMaxLength(line, grid->datasetModel()->fieldAt(index.column()));
             QObject::connect(line, &QLineEdit::textEdited, line, [grid, line, cell] { grid->cellEditorChanged(line, cell); });
             return line;
         }
@@ -53,6 +55,7 @@ public:
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setFrame(false);
         combo->addItems(picks);
+        fitMaxLength(combo->lineEdit(), grid->datasetModel()->fieldAt(index.column()));
         auto changed = [grid, combo, cell] { grid->cellEditorChanged(combo, cell); };
         QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, changed);
         QObject::connect(combo, &QComboBox::activated, combo, changed);
@@ -164,6 +167,19 @@ void DBGrid::setDataSource(db::DataSource *source)
     m_model->setDataSource(source);
 }
 
+void DBGrid::showReadOnlyList(db::DataSource *source)
+{
+    setReadOnly(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setDataSource(source);
+}
+
+int DBGrid::widthFor(const char *sample) const
+{
+    return QFontMetrics(font()).horizontalAdvance(QString::fromUtf8(sample)) + 16;
+}
+
 db::DataSource *DBGrid::dataSource() const
 {
     return m_model->dataSource();
@@ -178,13 +194,21 @@ void DBGrid::setColumns(const QList<DBGridColumn> &columns)
 {
     m_columns = columns;
     QStringList names, titles, formats;
+    std::vector<bool> readOnly;
     for (const DBGridColumn &c : columns) {
         names << c.fieldName;
         titles << c.title;
         formats << c.displayFormat;
+        readOnly.push_back(c.readOnly);
     }
     m_model->setColumns(names, titles, formats);
+    m_model->setReadOnlyColumns(readOnly);
     layoutColumns();
+}
+
+void DBGrid::setEditCheck(EditCheck check)
+{
+    m_model->setEditCheck(std::move(check));
 }
 
 void DBGrid::setColumnTitle(int column, const QString &title)
@@ -370,7 +394,7 @@ void DBGrid::cellEditorChanged(QWidget *editor, const QModelIndex &index)
     {
         // Moving the dataset to the row posts the row left, which must not close this editor.
         QScopedValueRollback<bool> guard(m_startingEdit, true);
-        opened = index.isValid() && m_model->beginEdit(index.row());
+        opened = index.isValid() && m_model->beginEdit(index.row(), index.column());
     }
     if (!opened) {
         editor->setProperty(TouchedProperty, false);

@@ -29,6 +29,8 @@ struct DBGridColumn {
     QStringList pickList = {};
     // Not empty: how a date, time or number is shown, e.g. "dd.mm.yy hh:nn" or "#,##0.00".
     QString displayFormat = {};
+    // Shown but never edited in place (a column that identifies the row or that rules set).
+    bool readOnly = false;
 };
 
 // How one cell is drawn. The grid fills it in (selection colours for a selected cell, the
@@ -112,6 +114,10 @@ public:
     ~DBGrid() override;
 
     void setDataSource(db::DataSource *source);
+    // A list to look at: bound to the source, read only, one whole row selected at a time.
+    void showReadOnlyList(db::DataSource *source);
+    // A column width that fits the sample text in the grid's font.
+    int widthFor(const char *sample) const;
     db::DataSource *dataSource() const;
     db::Query *dataSet() const;
     db::DatasetModel *datasetModel() const { return m_model; }
@@ -138,6 +144,11 @@ public:
     void setAllowDelete(bool allow);
     bool booleanCheckBoxes() const;
     void setBooleanCheckBoxes(bool on);
+
+    // Asked when the user starts to change a cell, with the dataset on the cell's row: throwing
+    // (a rule's Slovak error) refuses the change, the message is shown and the cell keeps its value.
+    using EditCheck = std::function<void(const db::Field &field)>;
+    void setEditCheck(EditCheck check);
 
     // Ctrl+Delete: asks "Zmazať záznam?" and deletes the current row on Yes. False when nothing
     // was deleted (not allowed, empty, answered No, or refused by the dataset).

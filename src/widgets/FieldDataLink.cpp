@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <algorithm>
 
 namespace widgets {
 
@@ -25,6 +26,16 @@ void paintClosedVeil(QWidget *control, const FieldDataLink &link)
     QColor veil = control->palette().color(QPalette::Window);
     veil.setAlpha(140);
     painter.fillRect(control->rect(), veil);
+}
+
+void fitMaxLength(QLineEdit *edit, const db::Field *field)
+{
+    if (!edit || !edit->inputMask().isEmpty())
+        return;
+    constexpr int Unlimited = 32767;  // QLineEdit's own default
+    const int limit = field && field->Size > 0 ? std::min(field->Size, Unlimited) : Unlimited;
+    if (edit->maxLength() != limit)
+        edit->setMaxLength(limit);
 }
 
 bool isTextEditingKey(const QKeyEvent *event)
@@ -93,10 +104,10 @@ bool FieldDataLink::updateRecord()
         return true;
     bool stored = false;
     showingErrors([&] {
-        const QString text = readText ? readText() : QString();
+        const QVariant value = controlValue();
         if (!editing() && !edit())
             return;
-        f->setAsString(text);
+        f->setValue(value);
         stored = true;
     });
     // The field's own text form ("1.5" becomes "1,5"), or its value again when it was refused.
@@ -140,14 +151,22 @@ void FieldDataLink::UpdateData()
         m_modified = false;
         return;
     }
-    const QString text = readText ? readText() : QString();
+    const QVariant value = controlValue();
     m_modified = false;
     try {
-        f->setAsString(text);
+        f->setValue(value);
     } catch (...) {
         m_modified = true;
         throw;
     }
+}
+
+QVariant FieldDataLink::controlValue() const
+{
+    if (readValue)
+        return readValue();
+    // Text as the user typed it: the field reads it in the locale's formats.
+    return QVariant(readText ? readText() : QString());
 }
 
 void FieldDataLink::reset()

@@ -3,6 +3,7 @@
 #include "db/DataSource.h"
 
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 class QFocusEvent;
@@ -23,6 +24,9 @@ bool isTextEditingKey(const QKeyEvent *event);
 // Whether losing the focus this way means the user left the control (a popup such as the
 // context menu, or another window taking over, does not).
 bool leavesControl(const QFocusEvent *event);
+// Lets an edit take no more characters than the field's column holds (any number without a
+// field or for a column of no declared length). A masked edit keeps its mask's length.
+void fitMaxLength(QLineEdit *edit, const db::Field *field);
 // Greys a control bound to a closed dataset without touching enabled, read-only or palette,
 // which belong to the window.
 void paintClosedVeil(QWidget *control, const FieldDataLink &link);
@@ -58,6 +62,9 @@ public:
 
     // Supplied by the control. readText may throw EKolvarError for text it cannot offer.
     std::function<QString()> readText;
+    // A control that knows the value itself (a date edit) writes it without its text form,
+    // which then never depends on the locale; may throw like readText.
+    std::function<QVariant()> readValue;
     std::function<void(const QString &)> showText;
     // How the field is shown; Field::AsString when not set.
     std::function<QString(const db::Field &)> fieldText;
@@ -73,6 +80,7 @@ protected:
 
 private:
     void refresh();
+    QVariant controlValue() const;
 
     QString m_fieldName;
     bool m_modified = false;

@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QString>
 #include <QtGlobal>
+#ifdef Q_OS_LINUX
+#include <sys/fsuid.h>
+#include <unistd.h>
+#endif
 
 inline void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -40,3 +44,27 @@ inline QString schemaScript(const QString &name = QStringLiteral("sqlite.sql"))
         qFatal("cannot read %s", qPrintable(f.fileName()));
     return QString::fromUtf8(f.readAll());
 }
+
+// Write protection holds for the super-user too while this lives: files are checked as "nobody".
+class AccessAsNobody {
+public:
+    AccessAsNobody()
+    {
+#ifdef Q_OS_LINUX
+        if (geteuid() == 0)
+            m_active = setfsuid(65534) == 0;
+#endif
+    }
+    ~AccessAsNobody()
+    {
+#ifdef Q_OS_LINUX
+        if (m_active)
+            setfsuid(0);
+#endif
+    }
+    AccessAsNobody(const AccessAsNobody &) = delete;
+    AccessAsNobody &operator=(const AccessAsNobody &) = delete;
+
+private:
+    bool m_active = false;
+};
