@@ -157,4 +157,22 @@ inline double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The best clock time of `runs` runs of a shell pipeline that reads the database at path (given
+// to the script as $1), its output dropped; negative when it failed.
+inline double pipelineSeconds(const QString &script, const QString &path, int runs)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        QProcess shell;
+        shell.setStandardOutputFile(QProcess::nullDevice());
+        QElapsedTimer t;
+        t.start();
+        shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), path});
+        if (!shell.waitForFinished(-1) || shell.exitCode() != 0)
+            return -1;
+        best = std::min(best, t.nsecsElapsed() / 1e9);
+    }
+    return best;
+}
+
 }  // namespace bench

@@ -3,6 +3,7 @@
 //   bench_audit [RECORDS]   (default 1,000,000)
 // Targets: the audit at most 1.5x the pipeline's time; its peak memory growth the same for the
 // journal and for a tenth of it, since the audit streams rows instead of holding them.
+#include "BenchProgram.h"
 #include "ProcessStats.h"
 #include "KolvarGenerator.h"
 #include "data/JournalAudit.h"
@@ -79,25 +80,6 @@ AuditRun runAudit(const QString &path, int runs, bool controlCodes = true)
     return r;
 }
 
-// The whole pipeline, best of `runs`; negative when the shell failed.
-double shellSeconds(const QString &path, int runs)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        QProcess shell;
-        shell.setStandardOutputFile(QProcess::nullDevice());
-        QElapsedTimer t;
-        t.start();
-        shell.start(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                           QStringLiteral("sqlite3 -csv \"$1\" 'SELECT * FROM Kolvar' | sha1sum"),
-                                           QStringLiteral("sh"), path});
-        if (!shell.waitForFinished(-1) || shell.exitCode() != 0)
-            return -1;
-        best = std::min(best, t.nsecsElapsed() / 1e9);
-    }
-    return best;
-}
-
 void printFindings(const audit::Result &result)
 {
     std::map<QString, int> byKind;
@@ -128,7 +110,7 @@ int main(int argc, char **argv)
         return 2;
     std::printf("journals of %d and %d records generated in %.1f s\n", records, records / 10, t.elapsed() / 1000.0);
 
-    const double shell = shellSeconds(big, 3);
+    const double shell = bench::pipelineSeconds(QStringLiteral("sqlite3 -csv \"$1\" 'SELECT * FROM Kolvar' | sha1sum"), big, 3);
     if (shell < 0) {
         std::fprintf(stderr, "the sqlite3 | sha1sum pipeline failed\n");
         return 2;

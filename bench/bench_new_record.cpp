@@ -5,7 +5,11 @@
 //   bench_new_record LARGE_DB [ROUNDS [RECORDS]]   (defaults 3 rounds of 10 records each)
 // The large journal is copied first: the benchmark writes records.
 // Target: the large journal's median at most 1.2x the demo's.
+// With seals and without: the large journal with its history sealed against a copy of it without
+// the seal table and the indexes sealing reads by, as a journal kept before the seals.
+// Target: at most 1.05x.
 #include "BenchProgram.h"
+#include "data/JournalSeals.h"
 #include "data/KolvarDM.h"
 #include "detail/KolvarD.h"
 #include "journal/Kolvar1.h"
@@ -84,6 +88,29 @@ bool newRecords(const QString &folder, int records, bool taken, Times &times)
     return true;
 }
 
+// A program folder like `like` whose INI file names a copy of the journal without the seal table
+// and its indexes. Empty on success, otherwise what went wrong.
+QString withoutSeals(const QString &journal, const QString &like, const QString &folder)
+{
+    QDir().mkpath(folder);
+    const QString copy = folder + QStringLiteral("/Kolvar.sdb");
+    if (!QFile::copy(journal, copy))
+        return QStringLiteral("cannot copy %1 into %2").arg(journal, folder);
+    QFile likeIni(like + QStringLiteral("/kolvar.ini"));
+    QFile ini(folder + QStringLiteral("/kolvar.ini"));
+    if (!likeIni.open(QIODevice::ReadOnly) || !ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QStringLiteral("cannot write ") + ini.fileName();
+    QByteArray text = likeIni.readAll();
+    text.replace(QFile::encodeName(like), QFile::encodeName(folder));
+    ini.write(text);
+    db::Connection c;
+    c.DatabaseName = copy;
+    c.Open();
+    c.executeScript(QStringLiteral("DROP TABLE IF EXISTS KolvarPecate; DROP INDEX IF EXISTS KolvarZmenyDZapis; "
+                                   "DROP INDEX IF EXISTS KolvarPodatelnaDZmeny;"));
+    return QString();
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -112,25 +139,49 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("large journal: %s (copied in %.1f s)\n", qPrintable(largeDb), copying.nsecsElapsed() / 1e9);
+    const QString plain = folders.dir.filePath(QStringLiteral("plain"));
+    if (const QString error = withoutSeals(largeDb, large, plain); !error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    {
+        db::Connection c;
+        c.DatabaseName = copy;
+        c.Open();
+        QElapsedTimer sealing;
+        sealing.start();
+        seals::SealOptions options;
+        options.now = QDateTime::currentDateTime();
+        const std::size_t made = seals::sealPastDays(c, options).made.size();
+        std::printf("large journal's history sealed: %zu seals in %.1f s\n", made, sealing.nsecsElapsed() / 1e9);
+    }
 
     std::printf("records: %d rounds of %d, demo and large in turn\n\n", rounds, records);
     std::printf("%-44s %12s %12s %8s\n", "median per record", "demo (400)", "large", "ratio");
     bool within = true;
-    for (const bool taken : {false, true}) {
-        Times demoTimes, largeTimes;
+    // Records made in two program folders in turn, `rounds` times; the medians of the second
+    // against the first printed.
+    auto compare = [&](const char *what, const QString &first, const QString &second, bool taken, double target) {
+        Times firstTimes, secondTimes;
         for (int r = 0; r < rounds; ++r) {
-            if (!newRecords(demo, records, taken, demoTimes) || !newRecords(large, records, taken, largeTimes))
-                return 1;
+            if (!newRecords(first, records, taken, firstTimes) || !newRecords(second, records, taken, secondTimes))
+                return false;
         }
-        const double ratio = bench::median(largeTimes.wall) / bench::median(demoTimes.wall);
-        within = within && ratio <= 1.2;
-        std::printf("%-44s %9.2f ms %9.2f ms %8.2f  (target <= 1.2)\n",
-                    taken ? "number taken meanwhile, renumbered: wall" : "new incoming record: wall",
-                    bench::median(demoTimes.wall), bench::median(largeTimes.wall), ratio);
+        const double ratio = bench::median(secondTimes.wall) / bench::median(firstTimes.wall);
+        within = within && ratio <= target;
+        std::printf("%-44s %9.2f ms %9.2f ms %8.2f  (target <= %.2f)\n", what, bench::median(firstTimes.wall),
+                    bench::median(secondTimes.wall), ratio, target);
         std::printf("%-44s %9.2f ms %9.2f ms %8.2f\n", taken ? "  processor" : "  processor (the rest is the disk's flush)",
-                    bench::median(demoTimes.cpu), bench::median(largeTimes.cpu),
-                    bench::median(largeTimes.cpu) / bench::median(demoTimes.cpu));
-    }
+                    bench::median(firstTimes.cpu), bench::median(secondTimes.cpu),
+                    bench::median(secondTimes.cpu) / bench::median(firstTimes.cpu));
+        return true;
+    };
+    if (!compare("new incoming record: wall", demo, large, false, 1.2)
+        || !compare("number taken meanwhile, renumbered: wall", demo, large, true, 1.2))
+        return 1;
+    std::printf("\n%-44s %12s %12s %8s\n", "median per record, large journal", "no seals", "sealed", "ratio");
+    if (!compare("new incoming record: wall", plain, large, false, 1.05))
+        return 1;
     std::printf("\nwithin target: %s\n", within ? "yes" : "no");
     return 0;
 }

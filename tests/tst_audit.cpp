@@ -30,14 +30,7 @@ const QDateTime Noon(QDate(2024, 3, 5), QTime(12, 0));
 struct Journal {
     explicit Journal(const QString &engine)
     {
-        f.setEngine(engine);
-        f.createDatabase();
-        f.writeIni(QStringLiteral("[Zaznamy]\nZmena=2\nKontrolnyKod=1\n"));
-        dm = &f.create();
-        dm->Now = [this] { return now; };
-        dm->QRPodatelne.Open();
-        dm->SetPodatelna(1);
-        dm->QKolvar.Open();
+        dm = &f.createJournal(engine, QStringLiteral("[Zaznamy]\nZmena=2\nKontrolnyKod=1\n"), now);
         for (int i = 0; i < 5; ++i)
             registerRecord();
         dm->SetPodatelna(2);

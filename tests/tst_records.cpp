@@ -3,6 +3,7 @@
 
 #include "util/ControlDigest.h"
 #include "util/Errors.h"
+#include "util/Sha256.h"
 
 #include <QCryptographicHash>
 #include <QTest>
@@ -569,6 +570,25 @@ private slots:
         }
     }
 
+    // The seals' SHA-256 is the standard one with either kind of rounds, whole or fed in pieces
+    // that cross the 64-byte blocks anywhere.
+    void sha256IsTheStandardDigest()
+    {
+        QByteArray m;
+        for (int n = 0; n <= 300; ++n) {
+            const QByteArray standard = QCryptographicHash::hash(m, QCryptographicHash::Sha256).toHex();
+            for (const auto rounds : {util::Sha256::Rounds::Fastest, util::Sha256::Rounds::Portable}) {
+                util::Sha256 hash(rounds);
+                const qsizetype piece = 1 + n % 13;
+                for (qsizetype at = 0; at < m.size(); at += piece)
+                    hash.add(m.constData() + at, std::size_t(std::min(piece, m.size() - at)));
+                QCOMPARE(util::Sha256::hex(hash.result()), standard);
+            }
+            QCOMPARE(util::Sha256::hex(util::Sha256::of(m)), standard);
+            m += char((n * 131 + 7) & 0xFF);
+        }
+    }
+
     void sealedTextFormat()
     {
         Records r;
@@ -857,6 +877,37 @@ private slots:
         r.dm->Unlock();
         QCOMPARE(scalar(r.dm->DBR, QStringLiteral("select group_concat(id_spisu, '|') from (select id_spisu from Kolvar order by c_posty)")).toString(),
                  QStringLiteral("A-240001-|A-240001-|B'2"));
+    }
+
+    // Moving a dossier's records to its new number writes them: they keep opening (their control
+    // code follows their content) and their time of change is the move's. A record whose code no
+    // longer held before the move keeps showing it.
+    void renumberedRecordsStayOpenable()
+    {
+        Records r;
+        QStringList ids;
+        for (int i = 0; i < 3; ++i) {
+            ids << r.reserve();
+            r.dm->QKolvar.Edit();
+            r.field("odosielatel").setAsString(QStringLiteral("Mesto Nitra"));
+            r.field("adresat").setAsString(QStringLiteral("Podateľňa"));
+            r.field("id_spisu").setAsString(QStringLiteral("A-230001-"));
+            r.dm->QKolvar.Post();
+        }
+        r.dm->DBR.execute(QStringLiteral("UPDATE Kolvar SET vec='zmenené mimo programu' WHERE id_posty=?"), {ids[2]});
+        r.now = Noon2024.addDays(1);
+        r.dm->RenumberSpis(QStringLiteral("A-230001-"), QStringLiteral("A-240001-"));
+        r.dm->Unlock();
+        r.dm->QKolvar.Close();
+        r.dm->QKolvar.Open();
+        QList<bool> opens;
+        for (const QString &id : ids) {
+            QVERIFY(r.dm->QKolvar.Locate(QStringLiteral("id_posty"), {id}));
+            QCOMPARE(r.field("id_spisu").AsString(), QStringLiteral("A-240001-"));
+            QCOMPARE(r.field("d_zmeny").AsDateTime(), QDateTime(Noon2024.date().addDays(1), QTime(12, 0, 0, 500)));
+            opens << r.dm->KontrolnyKodOK();
+        }
+        QCOMPARE(opens, QList<bool>({true, true, false}));
     }
 };
 

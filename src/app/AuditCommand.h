@@ -5,8 +5,10 @@
 #include <QStringList>
 #include <QTextStream>
 
-// "kolvar --audit [--office N]": the journal audit from the command line, without a window and
-// without a display, for an administrator's nightly job.
+// "kolvar --audit [--office N] [--seal-file SÚBOR]": the journal audit from the command line,
+// without a window and without a display, for an administrator's nightly job. The seal file is an
+// export of the journal's seals (kolvar --seal --export) kept outside the database; the stored
+// seals are compared with it.
 namespace auditcli {
 
 // Whether the arguments ask for the audit (checked before any application object exists).

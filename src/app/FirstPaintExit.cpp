@@ -12,7 +12,10 @@ namespace {
 
 class FirstPaintWatcher : public QObject {
 public:
-    FirstPaintWatcher(QWidget *window, const QElapsedTimer &started) : QObject(window), m_window(window), m_started(started) {}
+    FirstPaintWatcher(QWidget *window, std::function<void()> action)
+        : QObject(window), m_window(window), m_action(std::move(action))
+    {
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -20,18 +23,14 @@ protected:
         if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == m_window) {
             QCoreApplication::instance()->removeEventFilter(this);
             // The rest of the window paints in the same pass, before the event loop runs this.
-            QTimer::singleShot(0, this, [this] {
-                std::printf("first paint: %.1f ms\n", m_started.nsecsElapsed() / 1e6);
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            });
+            QTimer::singleShot(0, this, [this] { m_action(); });
         }
         return false;
     }
 
 private:
     QWidget *m_window;
-    QElapsedTimer m_started;
+    std::function<void()> m_action;
 };
 
 }  // namespace
@@ -44,7 +43,16 @@ bool exitAfterFirstPaintRequested()
 
 void exitAfterFirstPaint(QWidget *window, const QElapsedTimer &started)
 {
-    QCoreApplication::instance()->installEventFilter(new FirstPaintWatcher(window, started));
+    afterFirstPaint(window, [started] {
+        std::printf("first paint: %.1f ms\n", started.nsecsElapsed() / 1e6);
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    });
+}
+
+void afterFirstPaint(QWidget *window, std::function<void()> action)
+{
+    QCoreApplication::instance()->installEventFilter(new FirstPaintWatcher(window, std::move(action)));
 }
 
 }  // namespace startup

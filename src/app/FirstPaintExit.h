@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <functional>
 
 class QWidget;
 
@@ -16,5 +17,9 @@ bool exitAfterFirstPaintRequested();
 // Watches every widget of window; once the first of them is painted (the window paints as one
 // pass), prints the time since started and quits the event loop with exit code 0.
 void exitAfterFirstPaint(QWidget *window, const QElapsedTimer &started);
+
+// Runs action from the event loop once the window has been painted for the first time: work
+// that may wait until the window is on the screen.
+void afterFirstPaint(QWidget *window, std::function<void()> action);
 
 }  // namespace startup

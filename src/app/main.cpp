@@ -3,6 +3,8 @@
 #include "admin/Localize.h"
 #include "app/AuditCommand.h"
 #include "app/FirstPaintExit.h"
+#include "app/SealCommand.h"
+#include "app/StartupSeal.h"
 #include "app/KolvarApplication.h"
 #include "data/KolvarDM.h"
 #include "detail/KolvarD.h"
@@ -19,11 +21,13 @@ int main(int argc, char **argv)
 {
     QElapsedTimer started;
     started.start();
-    // The journal audit runs without a window, so a nightly job needs no display.
-    if (auditcli::requested(argc, argv)) {
+    // The journal audit and the sealing run without a window, so a nightly job needs no display.
+    if (auditcli::requested(argc, argv) || sealcli::requested(argc, argv)) {
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
+        if (sealcli::requested(argc, argv))
+            return sealcli::run(QCoreApplication::arguments(), TDMRSetup(), out, err);
         return auditcli::run(QCoreApplication::arguments(), TDMRSetup(), out, err);
     }
 
@@ -59,6 +63,8 @@ int main(int argc, char **argv)
     // KOLVAR_EXIT_AFTER_FIRST_PAINT: the start-up benchmark's switch (see FirstPaintExit.h).
     if (startup::exitAfterFirstPaintRequested())
         startup::exitAfterFirstPaint(&mainWindow, started);
+    else
+        startup::sealAfterFirstPaint(dataModule, &mainWindow);
     mainWindow.show();
     return app.exec();
 }

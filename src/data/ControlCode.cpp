@@ -2,6 +2,7 @@
 
 #include "util/ControlDigest.h"
 #include "util/DateUtil.h"
+#include "util/NumberForm.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
@@ -11,11 +12,7 @@ namespace controlcode {
 
 namespace {
 
-template <typename Char> void putDigits(Char *out, int value, int digits)
-{
-    for (int i = digits - 1; i >= 0; --i, value /= 10)
-        out[i] = Char('0' + value % 10);
-}
+using util::putDigits;
 
 // yyyyMMddHHmmss written digit by digit: the format string of QDateTime::toString costs more than
 // the digest itself when a whole journal is sealed.

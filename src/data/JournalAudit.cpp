@@ -2,10 +2,11 @@
 
 #include "data/ChangeLogActions.h"
 #include "data/ControlCode.h"
-#include "data/Retention.h"
+#include "data/SealAudit.h"
 #include "data/UnlistedFiles.h"
 #include "db/Connection.h"
 #include "db/RowStore.h"
+#include "db/RowStream.h"
 #include "util/NumberForm.h"
 
 #include <QDir>
@@ -47,53 +48,7 @@ IdentityParts partsOf(const QString &idPosty)
     return parts;
 }
 
-// Feeds every row of a statement to a callback, one packed row at a time.
-class RowStream final : public db::ResultSink {
-public:
-    using RowFn = std::function<bool(const db::PackedRow &)>;
-    using PulseFn = std::function<bool()>;
-    explicit RowStream(RowFn fn, PulseFn pulse = {}) : m_fn(std::move(fn)), m_pulse(std::move(pulse)) {}
-    void columns(const std::vector<db::ColumnInfo> &cols) override
-    {
-        m_columns = cols;
-        for (const auto &c : cols)
-            m_kinds.push_back(c.kind);
-    }
-    db::RowBuilder &rowBuilder() override { return m_builder; }
-    void rowDone() override
-    {
-        if (m_stopped)
-            return;
-        const std::string &bytes = m_builder.bytes();
-        const db::PackedRow row{reinterpret_cast<const std::uint8_t *>(bytes.data()), std::uint32_t(bytes.size())};
-        if (!m_fn(row))
-            m_stopped = true;
-    }
-    int column(const char *name) const
-    {
-        for (std::size_t i = 0; i < m_columns.size(); ++i)
-            if (m_columns[i].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-                return int(i);
-        return -1;
-    }
-    const std::vector<db::FieldKind> &kinds() const { return m_kinds; }
-    bool stopped() const override { return m_stopped; }
-    bool wantsPulses() const override { return bool(m_pulse); }
-    bool pulse() override
-    {
-        if (!m_stopped && !m_pulse())
-            m_stopped = true;
-        return !m_stopped;
-    }
-
-private:
-    RowFn m_fn;
-    PulseFn m_pulse;
-    std::vector<db::ColumnInfo> m_columns;
-    std::vector<db::FieldKind> m_kinds;
-    db::RowBuilder m_builder;
-    bool m_stopped = false;
-};
+using db::RowStream;
 
 QString text(const db::PackedRow &row, int column)
 {
@@ -108,6 +63,7 @@ public:
     {
         readOffices();
         readDossiers();
+        m_seals = std::make_unique<seals::Verifier>(m_c, m_options);
         const int total = m_total = countRecords();
         if (!readJournal(total))
             return finish(true);
@@ -121,6 +77,8 @@ public:
                             .arg(akcia::Zmazanie));
         if (!m_stopped)
             readOrphans(QStringLiteral("KolvarPrilohy"), FindingKind::OrphanAttachment);
+        if (!m_stopped && m_seals->active() && !m_seals->finish(m_result.findings, stillWanted()))
+            m_stopped = true;
         if (!m_stopped && !m_options.office)
             readUnlistedFiles();
         return finish(m_stopped);
@@ -209,6 +167,8 @@ private:
                 code = stream->column("kontrolny_kod");
             }
             checkRecord(row, *stream, office, cPosty, id, sender, addressee, dossier, changed, posted, code, dayAgo);
+            if (m_seals->active())
+                m_seals->journalRow(stream->columnInfo(), row);
             return tick(++m_result.recordsChecked, total);
         });
         m_c.select(QStringLiteral("SELECT * FROM Kolvar") + officeFilter(QStringLiteral("c_podatelne")), officeParams(),
@@ -370,6 +330,7 @@ private:
     std::map<std::pair<int, int>, std::unique_ptr<std::bitset<10000>>> m_numbers;
     std::unique_ptr<controlcode::RowSealer> m_sealer;
     std::optional<QSet<QString>> m_removed;
+    std::unique_ptr<seals::Verifier> m_seals;
 };
 
 }  // namespace
@@ -384,6 +345,14 @@ QString kindName(FindingKind kind)
     case FindingKind::OrphanAttachment: return QStringLiteral("Príloha bez záznamu");
     case FindingKind::MissingDossier: return QStringLiteral("Neexistujúci spis");
     case FindingKind::StaleReservation: return QStringLiteral("Nedokončená rezervácia čísla");
+    case FindingKind::LogAltered: return QStringLiteral("Zmenená zapečatená história");
+    case FindingKind::LogDeleted: return QStringLiteral("Zmazaná zapečatená história");
+    case FindingKind::LogInserted: return QStringLiteral("História vložená spätne");
+    case FindingKind::RecordGone: return QStringLiteral("Zapečatený záznam chýba");
+    case FindingKind::RecordAltered: return QStringLiteral("Záznam zmenený po zapečatení");
+    case FindingKind::RecordInserted: return QStringLiteral("Záznam vložený spätne");
+    case FindingKind::SealAltered: return QStringLiteral("Pečať zmenená");
+    case FindingKind::SealRemoved: return QStringLiteral("Pečať chýba");
     case FindingKind::UnlistedFile: return QStringLiteral("Súbor bez prílohy");
     }
     return QString();
@@ -407,6 +376,16 @@ QString Finding::text() const
         return QStringLiteral("Záznam %1 je zaradený do spisu %2, ktorý neexistuje.").arg(idPosty, detail);
     case FindingKind::StaleReservation:
         return QStringLiteral("Záznam %1 je len rezervované číslo z %2, nebol dokončený.").arg(idPosty, detail);
+    // The seals' findings say it all in their detail: office, day and what differs.
+    case FindingKind::LogAltered:
+    case FindingKind::LogDeleted:
+    case FindingKind::LogInserted:
+    case FindingKind::RecordGone:
+    case FindingKind::RecordAltered:
+    case FindingKind::RecordInserted:
+    case FindingKind::SealAltered:
+    case FindingKind::SealRemoved:
+        return detail;
     case FindingKind::UnlistedFile:
         return QStringLiteral("Súbor %1 (%2 %3) v priečinku príloh neuvádza žiadna príloha.")
             .arg(QDir::toNativeSeparators(detail), QLocale(QLocale::Slovak, QLocale::Slovakia).toString(bytes),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/JournalSeals.h"
 #include "util/Progress.h"
 
 #include <QDate>
@@ -27,6 +28,15 @@ enum class FindingKind {
     OrphanAttachment,  // an attachment row of a record that does not exist
     MissingDossier,    // a record filed in a dossier that does not exist
     StaleReservation,  // a "-" reservation older than a day, left by a crash or a closed program
+    // Against the daily seals (data/SealAudit.h):
+    LogAltered,        // a change-log row of a sealed day changed
+    LogDeleted,        // change-log rows of a sealed day gone
+    LogInserted,       // change-log rows added to a sealed day
+    RecordGone,        // a sealed record no longer in the journal
+    RecordAltered,     // a record changed behind the seals' back
+    RecordInserted,    // a record dated on a sealed day that its seal does not list
+    SealAltered,       // a seal changed, or not what the exported copy says
+    SealRemoved,       // a seal gone from the chain or missing against the exported copy
     UnlistedFile,      // a file in the attachments folder that no attachment row lists
 };
 
@@ -36,6 +46,7 @@ struct Finding {
     int office = 0;    // 0 when the record's office cannot be told
     int year = 0;      // four digits; 0 when unknown
     QString detail;
+    QDate day{};       // the sealed day a seal finding is about
     qint64 bytes = 0;  // the size of an unlisted file
     // One line in Slovak for the clerk: what is wrong and with which record.
     QString text() const;
@@ -48,6 +59,8 @@ struct Options {
     std::optional<int> office;     // unset: every office
     bool checkControlCodes = false;
     QDateTime now;                 // reservations older than a day before this are reported
+    // Seals kept outside the database (an exported file), compared with the stored ones.
+    std::vector<seals::PrintedSeal> exportedSeals{};
     // Attachments kept in this folder: its files that no attachment row lists are reported (in
     // an audit of every office, as a file belongs to no office). Empty: kept in the database.
     QString attachmentsFolder;

@@ -261,6 +261,12 @@ public:
 
 private:
     QString recordIdentity(qint16 cPodatelne, int cPosty);
+    // The time of change a write stamps on a record: now, with 500 for the milliseconds.
+    QDateTime changeStamp() const;
+    // The records whose column holds the value and whose control code holds (none when control
+    // codes are off), and a record's code made anew from its stored content.
+    QStringList recordsWithValidCode(const QString &column, const QString &value);
+    void renewControlCode(const QString &idPosty);
     void UnlockAfterOpen(db::Query &);
     // Raises a Slovak error naming the program's tables the open database lacks.
     void checkTables();
@@ -271,7 +277,6 @@ private:
     // A stored record keeps its office, number, identity and creator: a post changing one of
     // them would orphan its history and attachments.
     void checkIdentityKept();
-    void resealDossierRecords(const QString &idSpisu);
     // The current record is stored as a reservation ("-" for both sender and addressee as
     // read from the database): it is being filled in for the first time.
     bool isReservation() const;

@@ -4,6 +4,21 @@
 #include "data/ChangeLogActions.h"
 #include "data/ControlCode.h"
 
+namespace {
+
+// The control code of a query's current row: the columns before kontrolny_kod, at index code.
+QString controlCodeOf(const db::Query &q, int code)
+{
+    std::vector<QVariant> values;
+    std::vector<db::FieldKind> kinds;
+    for (int i = 0; i < code; ++i) {
+        values.push_back(q.Fields(i).Value());
+        kinds.push_back(q.Fields(i).DataType());
+    }
+    return controlcode::of(values, kinds);
+}
+
+}  // namespace
 
 void TDMR::LogZmena(qint16 akcia, const QString &poznamka)
 {
@@ -88,13 +103,35 @@ QString TDMR::KontrolnyKod()
     db::Field *code = QKolvar.FindField(QStringLiteral("kontrolny_kod"));
     if (!UseKontrolnyKod || !code)
         return QString();
-    std::vector<QVariant> values;
-    std::vector<db::FieldKind> kinds;
-    for (int i = 0; i < code->Index(); ++i) {
-        values.push_back(QKolvar.Fields(i).Value());
-        kinds.push_back(QKolvar.Fields(i).DataType());
+    return controlCodeOf(QKolvar, code->Index());
+}
+
+QStringList TDMR::recordsWithValidCode(const QString &column, const QString &value)
+{
+    QStringList ids;
+    if (!UseKontrolnyKod)
+        return ids;
+    db::Query q(&DBR, QStringLiteral("QKontrolnyKod"));
+    q.setSQLText(QStringLiteral("SELECT * FROM Kolvar WHERE %1=:hodnota").arg(column));
+    q.ParamByName(QStringLiteral("hodnota")).setAsString(value);
+    q.Open();
+    const db::Field *code = q.FindField(QStringLiteral("kontrolny_kod"));
+    for (q.First(); code && !q.Eof(); q.Next()) {
+        if (code->AsString() == controlCodeOf(q, code->Index()))
+            ids << q.FieldByName(QStringLiteral("id_posty")).AsString();
     }
-    return controlcode::of(values, kinds);
+    return ids;
+}
+
+void TDMR::renewControlCode(const QString &idPosty)
+{
+    db::Query q(&DBR, QStringLiteral("QKontrolnyKod"));
+    q.setSQLText(QStringLiteral("SELECT * FROM Kolvar WHERE id_posty=:id_posty"));
+    q.ParamByName(QStringLiteral("id_posty")).setAsString(idPosty);
+    q.Open();
+    const db::Field *code = q.FindField(QStringLiteral("kontrolny_kod"));
+    if (code && !q.Eof())
+        DBR.execute(QStringLiteral("UPDATE Kolvar SET kontrolny_kod=? WHERE id_posty=?"), {controlCodeOf(q, code->Index()), idPosty});
 }
 
 bool TDMR::KontrolnyKodOK()

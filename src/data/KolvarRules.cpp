@@ -171,6 +171,13 @@ void TDMR::QKolvarmenaChange(db::Field &field)
         q.FieldByName(QStringLiteral("hodn_dom")).setAsFloat(hodnota.AsFloat() / rate);
 }
 
+QDateTime TDMR::changeStamp() const
+{
+    const QDateTime now = Now();
+    const QTime t = now.time();
+    return QDateTime(now.date(), QTime(t.hour(), t.minute(), t.second(), 500));
+}
+
 const QStringList &TDMR::ProtectedRecordColumns()
 {
     static const QStringList columns = [] {
@@ -234,11 +241,8 @@ void TDMR::QKolvarBeforePost(db::Query &q)
         if (db::Field *f = q.FindField(QString::fromLatin1(name)); f && !f->IsNull() && f->AsString().isEmpty())
             f->Clear();
     }
-    if (db::Field *f = q.FindField(QStringLiteral("d_zmeny"))) {
-        const QDateTime now = Now();
-        const QTime t = now.time();
-        f->setAsDateTime(QDateTime(now.date(), QTime(t.hour(), t.minute(), t.second(), 500)));
-    }
+    if (db::Field *f = q.FindField(QStringLiteral("d_zmeny")))
+        f->setAsDateTime(changeStamp());
     if (db::Field *f = q.FindField(QStringLiteral("kontrolny_kod")))
         f->setAsString(KontrolnyKod());
     // A reservation's first real save makes the record: nothing of it was there to add to.
@@ -676,38 +680,21 @@ void TDMR::RenumberSpis(const QString &oldId, const QString &newId)
 {
     if (oldId == newId)
         return;
+    // Moving the records writes them: a record whose control code held gets the code of its new
+    // content, so it still opens; one whose code did not hold keeps showing that it was changed
+    // outside the program. Their time of change is now, as the journal's seals expect of a write.
+    const QStringList valid = recordsWithValidCode(QStringLiteral("id_spisu"), oldId);
     Query.Close();
-    SetSQL(Query, QStringLiteral("UPDATE Kolvar SET id_spisu=:nove WHERE id_spisu=:povodne"));
+    const bool stamped = DBR.tableInfo(QStringLiteral("Kolvar")).hasColumn(QStringLiteral("d_zmeny"));
+    SetSQL(Query, stamped ? QStringLiteral("UPDATE Kolvar SET id_spisu=:nove, d_zmeny=:zmena WHERE id_spisu=:povodne")
+                          : QStringLiteral("UPDATE Kolvar SET id_spisu=:nove WHERE id_spisu=:povodne"));
     Query.ParamByName(QStringLiteral("nove")).setAsString(newId);
     Query.ParamByName(QStringLiteral("povodne")).setAsString(oldId);
+    if (stamped)
+        Query.ParamByName(QStringLiteral("zmena")).setAsDateTime(changeStamp());
     Query.ExecSQL();
-    resealDossierRecords(newId);
-}
-
-void TDMR::resealDossierRecords(const QString &idSpisu)
-{
-    if (!UseKontrolnyKod)
-        return;
-    db::Query moved(&DBR);
-    moved.setSQLText(QStringLiteral("SELECT * FROM Kolvar WHERE id_spisu=:id_spisu"));
-    moved.ParamByName(QStringLiteral("id_spisu")).setAsString(idSpisu);
-    moved.Open();
-    const db::Field *code = moved.FindField(QStringLiteral("kontrolny_kod"));
-    if (!code)
-        return;
-    std::vector<std::pair<QString, QString>> codes;
-    for (moved.First(); !moved.Eof(); moved.Next()) {
-        std::vector<QVariant> values;
-        std::vector<db::FieldKind> kinds;
-        for (int i = 0; i < code->Index(); ++i) {
-            values.push_back(moved.Fields(i).Value());
-            kinds.push_back(moved.Fields(i).DataType());
-        }
-        codes.emplace_back(moved.FieldByName(QStringLiteral("id_posty")).AsString(), controlcode::of(values, kinds));
-    }
-    moved.Close();
-    for (const auto &[idPosty, sealed] : codes)
-        DBR.execute(QStringLiteral("UPDATE Kolvar SET kontrolny_kod=? WHERE id_posty=?"), {QVariant(sealed), QVariant(idPosty)});
+    for (const QString &id : valid)
+        renewControlCode(id);
 }
 
 bool TDMR::postDossier(const QString &oldId)

@@ -15,6 +15,7 @@
 #include "journal/JournalRowStyle.h"
 #include "journal/JournalSql.h"
 #include "journal/KolvarKontrola.h"
+#include "journal/SealCommands.h"
 #include "journal/KolvarZmeny.h"
 #include "reports/PrintCommands.h"
 #include "platform/Shell.h"
@@ -63,7 +64,8 @@ QList<widgets::DBGridColumn> withProtectedColumns(QList<widgets::DBGridColumn> c
 TKolvar1Form::TKolvar1Form(TDMR &dm, QWidget *parent)
     : QMainWindow(parent), m_dm(dm), ui(new Ui::TKolvar1Form), m_records(dm), m_dossiers(dm),
       m_print(std::make_unique<reports::PrintCommands>(dm)), m_export(std::make_unique<journal::ExportCommand>(this)),
-      m_auditProgress([this] { return kontrola::progressBar(this); })
+      m_auditProgress([this] { return kontrola::progressBar(this); }),
+      m_seals(std::make_unique<journal::SealCommands>(dm, this))
 {
     ui->setupUi(this);
     setUpIcons();
@@ -231,6 +233,9 @@ void TKolvar1Form::connectOutputCommands()
     on(ui->popDennikZmeny, &TKolvar1Form::popDennikZmenyClick);
     on(ui->mnuNastavenia, &TKolvar1Form::mnuNastaveniaClick);
     on(ui->mnuKontrolaDennika, &TKolvar1Form::mnuKontrolaDennikaClick);
+    on(ui->mnuZapecatit, &TKolvar1Form::mnuZapecatitClick);
+    on(ui->mnuPecatDna, &TKolvar1Form::mnuPecatDnaClick);
+    on(ui->mnuExportPecati, &TKolvar1Form::mnuExportPecatiClick);
     on(ui->mnuNavrhVyradenia, &TKolvar1Form::mnuNavrhVyradeniaClick);
     for (QPushButton *b : {ui->btnDennikTlac, ui->btnSpisyTlac})
         connect(b, &QPushButton::clicked, this, &TKolvar1Form::tbTlacClick);
@@ -271,6 +276,7 @@ void TKolvar1Form::FormShow()
     SetSQL(offices, m_parsedArguments.applyToOfficeSQL(m_dm.offeredOfficesSQL().join(CRLF)));
     ui->mnuNastavenia->setVisible(m_parsedArguments.settingsVisible);
     ui->mnuKontrolaDennika->setVisible(m_parsedArguments.settingsVisible);
+    ui->mnuPecate->menuAction()->setVisible(m_parsedArguments.settingsVisible);
     ui->mnuNavrhVyradenia->setVisible(m_parsedArguments.settingsVisible);
     if (m_detail && m_parsedArguments.editRecordDate)
         m_detail->setRecordDateEditable(true);
@@ -660,6 +666,10 @@ void TKolvar1Form::mnuKontrolaDennikaClick()
     QString scope;
     if (!askAuditScope(options.office, scope))
         return;
+    const auto exported = m_seals->askExportedSeals();
+    if (!exported)
+        return;
+    options.exportedSeals = *exported;
     options.checkControlCodes = m_dm.UseKontrolnyKod;
     options.now = m_dm.Now();
     options.attachmentsFolder = m_dm.PrilohyAdresar;
@@ -679,6 +689,25 @@ void TKolvar1Form::mnuKontrolaDennikaClick()
         m_kontrola = new TKolvarKontrolaForm(m_dm, this);
     m_kontrola->setResult(result, scope);
     widgets::DialogService::instance().runModal(m_kontrola);
+}
+
+// The seals belong to the administrator's switch like the audit.
+void TKolvar1Form::mnuZapecatitClick()
+{
+    if (m_parsedArguments.settingsVisible)
+        m_seals->sealJournal();
+}
+
+void TKolvar1Form::mnuPecatDnaClick()
+{
+    if (m_parsedArguments.settingsVisible)
+        m_seals->showDaySeal();
+}
+
+void TKolvar1Form::mnuExportPecatiClick()
+{
+    if (m_parsedArguments.settingsVisible)
+        m_seals->exportSeals();
 }
 
 void TKolvar1Form::mnuNavrhVyradeniaClick()

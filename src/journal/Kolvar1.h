@@ -28,6 +28,7 @@ struct PrinterAccess;
 }
 namespace journal {
 class ExportCommand;
+class SealCommands;
 }
 class TRSpisForm;
 
@@ -99,6 +100,9 @@ public:
     void popDennikZmenyClick();
     void mnuNastaveniaClick();
     void mnuKontrolaDennikaClick();
+    void mnuZapecatitClick();
+    void mnuPecatDnaClick();
+    void mnuExportPecatiClick();
     void mnuNavrhVyradeniaClick();
     // Makes the progress bar of the journal audit; the window's own unless replaced (tests).
     using AuditProgressFactory = std::function<util::Progress()>;
@@ -177,5 +181,6 @@ private:
     TKolvarKontrolaForm *m_kontrola = nullptr;  // made on first use, a child of this window
     TKolvarVyradenieForm *m_vyradenie = nullptr;  // made on first use, a child of this window
     AuditProgressFactory m_auditProgress;
+    std::unique_ptr<journal::SealCommands> m_seals;
 };
 

@@ -10,4 +10,12 @@ inline QString numberForm(qlonglong count, const char *one, const char *few, con
     return QString::fromUtf8(count == 1 ? one : (count >= 2 && count <= 4 ? few : many));
 }
 
+// Writes value as exactly `digits` decimal digits, with leading zeros: a date's digits without a
+// format string, where a whole journal is read.
+template <typename Char> void putDigits(Char *out, int value, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i, value /= 10)
+        out[i] = Char('0' + value % 10);
+}
+
 }  // namespace util

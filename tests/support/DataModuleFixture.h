@@ -135,6 +135,21 @@ public:
         return *dm;
     }
 
+    // A data module on a fresh demo database of the engine with the INI text, on the clock now,
+    // in office 1 with the journal open: for journals made through the record rules.
+    TDMR &createJournal(const QString &engineName, const QString &ini, const QDateTime &now)
+    {
+        setEngine(engineName);
+        createDatabase();
+        writeIni(ini);
+        TDMR &module = create();
+        module.Now = [&now] { return now; };
+        module.QRPodatelne.Open();
+        module.SetPodatelna(1);
+        module.QKolvar.Open();
+        return module;
+    }
+
     // A data module with an office chosen and the journal open, as the journal window leaves it.
     TDMR &createInOffice(qint16 office = 1)
     {

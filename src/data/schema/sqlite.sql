@@ -122,3 +122,25 @@ CREATE TABLE RAkcie (
   nazov VARCHAR(60),
   popis VARCHAR(250)
 );
+
+-- Seals of the journal's days: per filing office and day, the records created that day, the
+-- highest number of the year, digests of the day's change-log rows and of the records last
+-- written that day, chained to the office's previous seal (kod). Rows are only ever added.
+-- zaznamy lists the day's records: number, "+" when created that day, ":" and the fingerprint of
+-- its content when last written that day.
+CREATE TABLE KolvarPecate (
+  c_podatelne SMALLINT NOT NULL,
+  d_pecate    DATE NOT NULL,
+  pocet       INTEGER NOT NULL,
+  c_posty     INTEGER NOT NULL,
+  pocet_zmien INTEGER NOT NULL,
+  kod_zmien   VARCHAR(64) NOT NULL,
+  zaznamy     TEXT,
+  kod         VARCHAR(64) NOT NULL,
+  d_zapis     DATETIME,
+  kto_zapis   VARCHAR(256),
+  PRIMARY KEY (c_podatelne, d_pecate)
+);
+-- Sealing a day reads that day's change log and the records written on it.
+CREATE INDEX KolvarZmenyDZapis ON KolvarZmeny (d_zapis);
+CREATE INDEX KolvarPodatelnaDZmeny ON Kolvar (c_podatelne, d_zmeny);
