@@ -16,6 +16,7 @@
 #include "widgets/DialogService.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -182,7 +183,7 @@ void TKolvarDForm::FormCreate()
     list->setDataSource(&m_dm.DSKolvarPrilohy);
     // 2. Each goes to the top of the list's menu: "Poznámka", the separator, then its own entries.
     list->AddMenuItem(QStringLiteral("mnuSep0"), QStringLiteral("-"));
-    list->AddMenuItem(QStringLiteral("mnuPoznamka"), QStringLiteral("Poznámka"), [this] { mnuPoznamkaClick(); });
+    list->AddMenuItem(QStringLiteral("mnuPoznamka"), QStringLiteral("Poz&námka"), [this] { mnuPoznamkaClick(); });
 
     ui->btnAttach->setIcon(QIcon::fromTheme(QStringLiteral("mail-attachment"), style()->standardIcon(QStyle::SP_FileIcon)));
     ui->btnScan->setIcon(QIcon::fromTheme(QStringLiteral("scanner"), style()->standardIcon(QStyle::SP_DesktopIcon)));
@@ -220,6 +221,10 @@ bool TKolvarDForm::EditRecord()
     DBComboZNACKAChange();
     // 6.
     (ui->DBeID_POSTY->isEnabled() ? static_cast<QWidget *>(ui->DBeID_POSTY) : ui->DBePOZNAMKA)->setFocus();
+    m_shownValues.clear();
+    for (int i = 0; i < q.FieldCount(); ++i)
+        m_shownValues.push_back(q.Fields(i).Value());
+    m_shownAttachmentChanges = attachments.ChangeCount();
     // 7-8. OK has written the record before the dialog closed.
     widgets::DialogService::instance().runModal(this);
     if (!m_written)
@@ -398,6 +403,48 @@ void TKolvarDForm::accept()
     QDialog::accept();
 }
 
+bool TKolvarDForm::hasUnsavedChanges()
+{
+    QWidget *focused = focusWidget();
+    for (QWidget *w = focused; w && w != this; w = w->parentWidget()) {
+        if (auto *bound = dynamic_cast<widgets::BoundField *>(w)) {
+            bound->updateRecord();
+            break;
+        }
+    }
+    if (ui->DBcomboKOMU_PRIDEL->isAncestorOf(focused) || focused == ui->DBcomboKOMU_PRIDEL)
+        DBcomboKOMU_PRIDELExit();
+    const db::Query &q = m_dm.QKolvar;
+    if (!q.Active())
+        return false;
+    if (m_dm.QKolvarPrilohy.Active() && m_dm.QKolvarPrilohy.ChangeCount() != m_shownAttachmentChanges)
+        return true;
+    if (int(m_shownValues.size()) != q.FieldCount())
+        return false;
+    for (int i = 0; i < q.FieldCount(); ++i) {
+        if (!db::sameValue(q.Fields(i).Value(), m_shownValues[std::size_t(i)]))
+            return true;
+    }
+    return false;
+}
+
+void TKolvarDForm::closeEvent(QCloseEvent *event)
+{
+    // Without the write right nothing could be stored: closing discards as "Zrušiť" does.
+    if (!isVisible() || !ui->BtnZapis->isEnabled() || !hasUnsavedChanges()) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    const widgets::MsgResult answer = widgets::DialogService::instance().messageBox(
+        windowTitle(), QStringLiteral("Záznam má neuložené zmeny. Uložiť ich?"), widgets::MsgIcon::Question,
+        widgets::MsgButtons::YesNoCancel);
+    if (answer == widgets::MsgResult::Yes)
+        accept();  // a record the rules refuse keeps the dialog open
+    else if (answer == widgets::MsgResult::No)
+        reject();
+}
+
 void TKolvarDForm::discardRecord()
 {
     db::Query &q = m_dm.QKolvar;
@@ -420,8 +467,10 @@ void TKolvarDForm::DBComboZNACKADropDown()
 
 void TKolvarDForm::FillMarks(const QString &type)
 {
-    if (const std::optional<QStringList> marks = m_dm.FilterZnacky(type))
-        ui->DBComboZNACKA->setItems(*marks);
+    // The list shows what each mark means and how long it is kept; the field keeps the code.
+    QStringList texts;
+    if (const std::optional<QStringList> marks = m_dm.FilterZnacky(type, &texts))
+        ui->DBComboZNACKA->setItems(*marks, texts);
 }
 
 void TKolvarDForm::DBComboZNACKAChange()
