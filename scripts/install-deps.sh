@@ -11,7 +11,7 @@ PACKAGES=(
   unixodbc-dev unixodbc
   libsane-dev libsane1 sane-utils
   fonts-liberation poppler-utils
-  xvfb xauth
+  xvfb xauth openbox
   qt6-translations-l10n
   dpkg-dev desktop-file-utils xdotool
   tzdata

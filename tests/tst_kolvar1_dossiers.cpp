@@ -235,8 +235,8 @@ private slots:
         QTest::addColumn<QString>("recordDossier");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("after");   // empty: null
-        QTest::newRow("without dossier: into the selected one") << "" << "Vložiť do A-240300-" << "A-240300-";
-        QTest::newRow("in a dossier: out of it") << "A-220001-" << "Vybrať z A-220001-" << "";
+        QTest::newRow("without dossier: into the selected one") << "" << "&Vložiť do A-240300-" << "A-240300-";
+        QTest::newRow("in a dossier: out of it") << "A-220001-" << "&Vybrať z A-220001-" << "";
     }
     void journalPopupFilesAndTakesOut()
     {
@@ -244,7 +244,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, after);
         Window w;
-        QCOMPARE(w.ui().popDennikSpisVlozit->text(), QStringLiteral("Vložiť do ..."));
+        QCOMPARE(w.ui().popDennikSpisVlozit->text(), QStringLiteral("&Vložiť do ..."));
         w.ui().pcKolvar->setCurrentWidget(w.ui().tabKolvar);
         const QString id = w.addRecord(QStringLiteral("D"), recordDossier);
         w.ui().filterSpisyVsetky->setChecked(true);
@@ -261,7 +261,7 @@ private slots:
         // Opened again, the popup offers the other way.
         emit w.ui().popupKolvar->aboutToShow();
         QCOMPARE(w.ui().popDennikSpisVlozit->text(),
-                 after.isEmpty() ? QStringLiteral("Vložiť do A-240300-") : QStringLiteral("Vybrať z A-240300-"));
+                 after.isEmpty() ? QStringLiteral("&Vložiť do A-240300-") : QStringLiteral("&Vybrať z A-240300-"));
     }
 
     void dossierFilter_data()

@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -223,6 +225,111 @@ private slots:
         w.showOffice1();
         w.ui().pcKolvar->setCurrentWidget(w.ui().tabNevybavene);
         QCOMPARE(w.ids().size(), 3);
+    }
+
+    // Enter in any control of a panel applies it: the empty journal panel lists the last week,
+    // the empty dossier panel the office's open dossiers. A date edit not typed in full, a list
+    // and an option take Enter for nothing of their own.
+    void enterAppliesFromEveryControl_data()
+    {
+        QTest::addColumn<QString>("control");
+        for (const char *name : {"filterD_POSTY1", "filterD_POSTY2", "filterC_POSTY", "filterOdosielatel", "filterAdresat",
+                                 "filterObsah", "filterC_FA", "filterHODNOTA", "filterKRAJINA", "filterTYP1", "filterZNACKA",
+                                 "filterTYP3", "btnDennikFiltruj", "filterSpisyD_VYSTAV1", "filterSpisyD_VYSTAV2",
+                                 "filterSpisyID_SPISU", "filterSpisyUTVAR", "filterSpisyPOPIS", "filterSpisyOtvorene",
+                                 "filterSpisyVsetky", "btnSpisyFiltruj"})
+            QTest::newRow(name) << name;
+    }
+    void enterAppliesFromEveryControl()
+    {
+        QFETCH(QString, control);
+        Window w;
+        const bool dossiers = control.contains(QLatin1String("Spisy"));
+        w.ui().pcKolvar->setCurrentWidget(dossiers ? w.ui().tabRSpisy : w.ui().tabKolvar);
+        (dossiers ? w.ui().btnSpisyFilter : w.ui().btnDennikFilter)->click();
+        QGroupBox *panel = dossiers ? w.ui().gbSpisyFilter : w.ui().gbFilter;
+        QVERIFY(panel->isVisible());
+        const QString before = GetSQL(dossiers ? w.dm->QRSpisy : w.dm->QKolvar);
+        if (control == QLatin1String("filterD_POSTY1"))
+            QVERIFY(testing::typeInto(w.form.get(), control, QStringLiteral("12")));  // a date begun
+        QVERIFY(testing::pressKey(w.form.get(), control, Qt::Key_Return));
+        QVERIFY2(!panel->isVisible(), "the panel was not applied");
+        const QString after = GetSQL(dossiers ? w.dm->QRSpisy : w.dm->QKolvar);
+        QVERIFY(after != before);
+        if (dossiers)
+            QVERIFY(after.contains(QLatin1String("d_vybav IS NULL")) != w.ui().filterSpisyVsetky->isChecked());
+        else
+            QCOMPARE(w.ids(), (QStringList{"A-240001-", "A-240002-"}));
+        QCOMPARE(w.messages(), 0);
+    }
+
+    // The panels are drawn over the rows: opaque and framed, at the grid's lower right.
+    void panelsHideTheRowsBehindThem_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("journal") << "tabKolvar";
+        QTest::newRow("dossiers") << "tabRSpisy";
+    }
+    void panelsHideTheRowsBehindThem()
+    {
+        QFETCH(QString, page);
+        Window w;
+        w.showOffice1();
+        w.form->resize(1000, 640);
+        const bool dossiers = page == QLatin1String("tabRSpisy");
+        if (dossiers) {
+            w.ui().filterSpisyVsetky->setChecked(true);
+            w.ui().btnSpisyFiltruj->click();
+        }
+        w.ui().pcKolvar->setCurrentWidget(dossiers ? w.ui().tabRSpisy : w.ui().tabKolvar);
+        auto *grid = dossiers ? w.ui().DBgSpisy : w.ui().DBgDennik;
+        // Rows everywhere behind the panel, in a colour the panel has nowhere.
+        grid->setAlternateRowColor(QColor(255, 0, 255));
+        grid->setDrawCellHook([](int, const db::Field *, db::Query &, widgets::CellStyle &style) { style.background = QColor(255, 0, 255); });
+        grid->verticalHeader()->setDefaultSectionSize(12);
+        (dossiers ? w.ui().btnSpisyFilter : w.ui().btnDennikFilter)->click();
+        QGroupBox *panel = dossiers ? w.ui().gbSpisyFilter : w.ui().gbFilter;
+        QTRY_VERIFY(panel->isVisible());
+        QVERIFY(grid->geometry().contains(panel->geometry()));
+        QVERIFY(panel->geometry().right() > grid->geometry().center().x());
+        QVERIFY(panel->geometry().bottom() > grid->geometry().center().y());
+        const QImage shot = panel->parentWidget()->grab().toImage();
+        int rowsSeen = 0;
+        for (int y = panel->y(); y <= panel->geometry().bottom(); ++y) {
+            for (int x = panel->x(); x <= panel->geometry().right(); x += 3)
+                rowsSeen += shot.pixelColor(x, y) == QColor(255, 0, 255) ? 1 : 0;
+        }
+        QCOMPARE(rowsSeen, 0);
+    }
+
+    // "Nevybavené" shows its own list; back on the journal page, the journal is there again, as
+    // the last filter left it. An office chosen meanwhile shows its own lists on both pages.
+    void journalPageShowsTheJournalAgain()
+    {
+        Window w;
+        w.ui().btnDennikFilter->click();
+        QVERIFY(testing::typeInto(w.form.get(), QStringLiteral("filterObsah"), QStringLiteral("Porada")));
+        w.ui().btnDennikFiltruj->click();
+        const QString filtered = GetSQL(w.dm->QKolvar);
+        QCOMPARE(w.ids(), QStringList{"A-240004-"});
+        w.ui().pcKolvar->setCurrentWidget(w.ui().tabNevybavene);
+        QCOMPARE(w.ids(), (QStringList{"A-240001-", "A-240002-", "A-240003-"}));
+        w.ui().pcKolvar->setCurrentWidget(w.ui().tabKolvar);
+        QCOMPARE(GetSQL(w.dm->QKolvar), filtered);
+        QCOMPARE(w.ids(), QStringList{"A-240004-"});
+        // Through the dossier page too.
+        w.ui().pcKolvar->setCurrentWidget(w.ui().tabNevybavene);
+        w.ui().pcKolvar->setCurrentWidget(w.ui().tabRSpisy);
+        QCOMPARE(w.ids(), QStringList{"A-240004-"});
+
+        w.ui().pcKolvar->setCurrentWidget(w.ui().tabNevybavene);
+        w.ui().cbRPodatelne->setCurrentIndex(1);
+        w.form->cbRPodatelneChange();
+        QCOMPARE(w.ids(), QStringList{"B-240001-"});
+        w.ui().pcKolvar->setCurrentWidget(w.ui().tabKolvar);
+        QCOMPARE(w.ids(), QStringList{"B-240001-"});
+        QVERIFY(GetSQL(w.dm->QKolvar).contains(QLatin1String("d_posty=")));
+        QCOMPARE(w.messages(), 0);
     }
 
     void gridsColourTheirRows_data()

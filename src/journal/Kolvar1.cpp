@@ -24,6 +24,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QScreen>
+#include <QComboBox>
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QSignalBlocker>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QPainter>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -34,6 +43,36 @@ TKolvar1Form *Kolvar1Form = nullptr;
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
+
+// A printer with a sheet in and a printed one out, for desktops whose icon theme has none.
+QIcon drawnPrinterIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / 16.0, size / 16.0);
+        const QPen outline(QColor(70, 74, 82), 0.8);
+        p.setPen(outline);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 1.5, 7, 5));  // the sheet fed in
+        p.setBrush(QColor(128, 138, 152));
+        p.drawRoundedRect(QRectF(1.5, 6, 13, 6.2), 1.3, 1.3);  // the printer
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 10, 7, 4.7));  // the printed sheet
+        p.setPen(QPen(QColor(150, 150, 150), 0.7));
+        p.drawLine(QPointF(5.8, 11.9), QPointF(10.2, 11.9));
+        p.drawLine(QPointF(5.8, 13.3), QPointF(9.2, 13.3));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(70, 190, 90));
+        p.drawEllipse(QPointF(12.4, 8.1), 0.8, 0.8);  // the light
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
 
 // The pictures of the window by index: 0 incoming, 1 outgoing, 2 internal mail, 3 new / journal,
 // 4 existing record, 5 related record, 6 edit, 7 delete, 8 print, 9 filter, 10 exit, 11 copy,
@@ -65,7 +104,11 @@ QIcon imageList16(int index)
         {"help-contents", QStyle::SP_DialogHelpButton},
     };
     const Picture &p = pictures[index];
-    return QIcon::fromTheme(QString::fromLatin1(p.theme), QApplication::style()->standardIcon(p.fallback));
+    const QString theme = QString::fromLatin1(p.theme);
+    // The style has no printer; printing shows one whatever the desktop.
+    if (index == 8 && !QIcon::hasThemeIcon(theme))
+        return drawnPrinterIcon();
+    return QIcon::fromTheme(theme, QApplication::style()->standardIcon(p.fallback));
 }
 
 // A masked date edit's text with its blanks as spaces, so a date not typed in full shows as such.
@@ -85,11 +128,15 @@ TKolvar1Form::TKolvar1Form(TDMR &dm, QWidget *parent)
     Kolvar1Form = this;
     setUpIcons();
     setUpGrids();
+    setUpFilterPanels();
+    setUpPageKeys();
+    connectPrintHeading();
     connectCommands();
     connectOutputCommands();
     connectFilterCommands();
     connectDossierCommands();
     FormCreate();
+    m_page = ui->pcKolvar->currentWidget();
 }
 
 TKolvar1Form::~TKolvar1Form()
@@ -171,7 +218,10 @@ void TKolvar1Form::setUpGrids()
         {QStringLiteral("Komu"), QStringLiteral("komu_pridel"), 100, true},
         {QStringLiteral("Poznámka"), QStringLiteral("Poznamka"), 64, false},
     };
+    // A click on a column's title sorts the list through the database.
+    ui->DBgSpisy->setSortable(true);
     for (auto [grid, columns] : {std::pair{ui->DBgDennik, journal}, std::pair{ui->DBgNevybavene, unresolved}}) {
+        grid->setSortable(true);
         grid->setDataSource(&m_dm.DSKolvar);
         grid->setColumns(scaledToFont(columns));
         grid->setAlternateRowColor(QColor(0xF0, 0xF0, 0xF0));
@@ -312,6 +362,11 @@ void TKolvar1Form::FormShow()
 
 void TKolvar1Form::cbRPodatelneChange()
 {
+    // What was typed into the lists belongs to the office being left.
+    if (m_officeItem >= 0 && !storeGridEdits()) {
+        ui->cbRPodatelne->setCurrentIndex(m_officeItem);
+        return;
+    }
     db::Query &offices = m_dm.QRPodatelne;
     const int item = ui->cbRPodatelne->currentIndex();
     if (offices.Active() && !offices.IsEmpty() && item >= 0) {
@@ -335,8 +390,17 @@ void TKolvar1Form::cbRPodatelneChange()
                                          .arg(m_dm.SQLDate(m_dm.Today()))}
                              .join(CRLF));
     m_dm.QKolvar.Open();
+    m_officeItem = item;
+    m_journalPeriod = {GetSQL(m_dm.QKolvar), journalsql::dayPeriod(m_dm.Today())};
+    m_dossierPeriod = {};
 
     applyWriteRight(m_dm.Opravnenie().write);
+    // "Nevybavené" shows the new office's unresolved records; the journal its records of today.
+    if (m_unresolvedShown) {
+        m_journalSQL = GetSQL(m_dm.QKolvar);
+        m_savedJournalPeriod = m_journalPeriod;
+        tabNevybaveneShow();
+    }
 }
 
 void TKolvar1Form::applyWriteRight(bool canWrite)
@@ -595,11 +659,13 @@ void TKolvar1Form::popupKolvarPopup()
     ui->popDennikWeb->setChecked(published);
 
     const QString dossier = q.Active() && !q.IsEmpty() ? q.FieldByName(QStringLiteral("id_spisu")).AsString() : QString();
+    // An "&" in a number is shown as it is, not taken for the item's key.
+    const auto shown = [](QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); };
     if (dossier.isEmpty()) {
-        ui->popDennikSpisVlozit->setText(QStringLiteral("Vložiť do ") + selectedDossier());
+        ui->popDennikSpisVlozit->setText(QStringLiteral("&Vložiť do ") + shown(selectedDossier()));
         m_spisVlozitHandler = &TKolvar1Form::popDennikSpisVlozitClick;
     } else {
-        ui->popDennikSpisVlozit->setText(QStringLiteral("Vybrať z ") + dossier);
+        ui->popDennikSpisVlozit->setText(QStringLiteral("&Vybrať z ") + shown(dossier));
         m_spisVlozitHandler = &TKolvar1Form::popDennikSpisVybratClick;
     }
 }
@@ -685,6 +751,8 @@ void TKolvar1Form::btnSpisyFiltrujClick()
     fields.unit = ui->filterSpisyUTVAR->text();
     fields.text = ui->filterSpisyPOPIS->text();
     fields.openOnly = ui->filterSpisyOtvorene->isChecked();
+    if (!storeGridEdits())
+        return;
     db::Query &d = m_dm.QRSpisy;
     d.Close();
     try {
@@ -695,6 +763,7 @@ void TKolvar1Form::btnSpisyFiltrujClick()
         widgets::showCurrentError();
         return;
     }
+    m_dossierPeriod = {GetSQL(d), journalsql::dossierFilterPeriod(fields)};
     ui->filterSpisyID_SPISU->clear();
     ui->filterSpisyUTVAR->clear();
     ui->filterSpisyPOPIS->clear();
@@ -855,6 +924,24 @@ void TKolvar1Form::tbPomocClick()
 void TKolvar1Form::setPrinters(reports::PrinterAccess printers)
 {
     m_print = std::make_unique<reports::PrintCommands>(m_dm, std::move(printers));
+    connectPrintHeading();
+}
+
+void TKolvar1Form::connectPrintHeading()
+{
+    m_print->heading = [this](bool dossiers) { return listHeading(dossiers); };
+}
+
+reports::ListHeading TKolvar1Form::listHeading(bool dossiers) const
+{
+    reports::ListHeading heading;
+    heading.office = ui->cbRPodatelne->currentText();
+    // A list that another command replaced names the days of its rows.
+    const ListPeriod &period = dossiers ? m_dossierPeriod : m_journalPeriod;
+    const QString sql = GetSQL(dossiers ? m_dm.QRSpisy : m_dm.QKolvar);
+    if (!period.sql.isEmpty() && sql.startsWith(period.sql))
+        heading.period = period.text;
+    return heading;
 }
 
 void TKolvar1Form::tbTlacClick()
@@ -948,11 +1035,58 @@ void TKolvar1Form::closeEvent(QCloseEvent *event)
 
 bool TKolvar1Form::FormCloseQuery()
 {
-    if (QCoreApplication::closingDown())
+    if (QCoreApplication::closingDown()) {
+        // Nobody to ask: what the rules take is stored, the rest cannot be kept.
+        for (widgets::DBGrid *grid : {ui->DBgDennik, ui->DBgNevybavene, ui->DBgSpisy})
+            grid->storePendingEdit();
         return true;
-    return widgets::DialogService::instance().messageBox(QStringLiteral("Kolvar"), QStringLiteral("Skutočne ukončiť program?"),
-                                                         widgets::MsgIcon::Information, widgets::MsgButtons::YesNo)
-           == widgets::MsgResult::Yes;
+    }
+    if (widgets::DialogService::instance().messageBox(QStringLiteral("Kolvar"), QStringLiteral("Skutočne ukončiť program?"),
+                                                      widgets::MsgIcon::Information, widgets::MsgButtons::YesNo)
+        != widgets::MsgResult::Yes)
+        return false;
+    return storeGridEdits();
+}
+
+bool TKolvar1Form::storeGridEdits()
+{
+    const std::pair<widgets::DBGrid *, db::Query *> grids[] = {
+        {ui->DBgDennik, &m_dm.QKolvar}, {ui->DBgNevybavene, &m_dm.QKolvar}, {ui->DBgSpisy, &m_dm.QRSpisy}};
+    for (const auto &[grid, query] : grids) {
+        QString reason;
+        if (grid->storePendingEdit(&reason))
+            continue;
+        if (!askDiscardEdit(reason)) {
+            if (grid->isVisible())
+                grid->setFocus();
+            return false;
+        }
+        // Given up: the row as it is stored, and nothing of it left waiting to be written.
+        if (query->IsEditing())
+            query->Cancel();
+        query->CancelUpdates();
+        if (query == &m_dm.QKolvar && m_dm.QKolvarZmeny.Active())
+            m_dm.QKolvarZmeny.CancelUpdates();
+    }
+    return true;
+}
+
+bool TKolvar1Form::askDiscardEdit(const QString &reason)
+{
+    // "Späť" is the default and the answer to Esc: nothing typed goes by a reflex.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Kolvar"),
+                    QStringLiteral("Zmeny v zázname nie je možné uložiť:\n%1\n\nZahodiť ich?").arg(reason), QMessageBox::NoButton,
+                    this);
+    box.setObjectName(QStringLiteral("dlgZahoditZmeny"));
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *discard = box.addButton(QStringLiteral("&Zahodiť zmeny"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("btnZahodit"));
+    QPushButton *back = box.addButton(QStringLiteral("&Späť k úprave"), QMessageBox::RejectRole);
+    back->setObjectName(QStringLiteral("btnSpat"));
+    box.setDefaultButton(back);
+    box.setEscapeButton(back);
+    widgets::DialogService::instance().runModal(&box);
+    return box.clickedButton() == discard;
 }
 
 void TKolvar1Form::FormClose()
@@ -970,11 +1104,6 @@ void TKolvar1Form::connectFilterCommands()
         connect(a, &QAction::triggered, this, &TKolvar1Form::tbFilterClick);
     connect(ui->btnDennikFilter, &QPushButton::clicked, this, &TKolvar1Form::btnDennikFilterClick);
     connect(ui->btnDennikFiltruj, &QPushButton::clicked, this, &TKolvar1Form::btnDennikFiltrujClick);
-    // A main window has no default button of its own: Enter in a field of the panel applies it.
-    for (QLineEdit *edit : {ui->filterD_POSTY1, ui->filterD_POSTY2, ui->filterC_POSTY, ui->filterOdosielatel,
-                            ui->filterAdresat, ui->filterObsah, ui->filterC_FA, ui->filterHODNOTA,
-                            ui->filterZNACKA->lineEdit()})
-        connect(edit, &QLineEdit::returnPressed, ui->btnDennikFiltruj, &QPushButton::click);
     for (QLineEdit *edit : {ui->filterC_POSTY, ui->filterAdresat})
         edit->setValidator(new widgets::UpperCaseValidator(edit));
     // Errors of the quick filters reach the error box; the journal then stays closed.
@@ -991,15 +1120,7 @@ void TKolvar1Form::connectFilterCommands()
     guarded(ui->popFilterNezaradene, &TKolvar1Form::popFilterNezaradeneClick);
     guarded(ui->popFilterSuvisiace, &TKolvar1Form::popFilterSuvisiaceClick);
     guarded(ui->popFilterDOP, &TKolvar1Form::popFilterDOPClick);
-    connect(ui->pcKolvar, &QTabWidget::currentChanged, this, [this] {
-        if (ui->pcKolvar->currentWidget() != ui->tabNevybavene)
-            return;
-        try {
-            tabNevybaveneShow();
-        } catch (...) {
-            widgets::showCurrentError();
-        }
-    });
+    connect(ui->pcKolvar, &QTabWidget::currentChanged, this, &TKolvar1Form::pcKolvarChange);
     const auto journalHook = [](int row, const db::Field *field, db::Query &query, widgets::CellStyle &style) {
         rowstyle::journalCell(query, row, field, style);
     };
@@ -1029,6 +1150,8 @@ void TKolvar1Form::btnDennikFilterClick()
 
 void TKolvar1Form::btnDennikFiltrujClick()
 {
+    if (!storeGridEdits())
+        return;
     JournalFilterFields fields;
     fields.dateFrom = maskedDateText(ui->filterD_POSTY1);
     fields.dateTo = maskedDateText(ui->filterD_POSTY2);
@@ -1055,6 +1178,7 @@ void TKolvar1Form::btnDennikFiltrujClick()
             q.Close();
         }
     }
+    m_journalPeriod = {GetSQL(q), journalsql::filterPeriod(fields, m_dm.Today())};
     clearFilterPanel();
     ui->gbFilter->hide();
 }
@@ -1071,6 +1195,8 @@ void TKolvar1Form::clearFilterPanel()
 
 void TKolvar1Form::toggleJournalFragment(const QString &fragment)
 {
+    if (!storeGridEdits())
+        return;
     db::Query &q = m_dm.QKolvar;
     q.Close();
     SetSQL(q, journalsql::toggleFragment(GetSQL(q), fragment));
@@ -1109,5 +1235,137 @@ void TKolvar1Form::tabNevybaveneShow()
     db::Query &q = m_dm.QKolvar;
     q.Close();
     SetSQL(q, journalsql::unresolved(m_dm, m_dm.Podatelna, m_dm.Uzivatel.Meno, department, m_dm.Today()).join(CRLF));
+    m_journalPeriod = {GetSQL(q), journalsql::unresolvedPeriod(m_dm.Today())};
     q.Open();
+}
+
+// The filter panels and the keyboard.
+
+namespace {
+
+// Enter in any control of a panel presses its button, also where the control itself would
+// take Enter for nothing (a date edit not typed in full, a list, an option).
+class EnterPressesButton : public QObject {
+public:
+    EnterPressesButton(QWidget *panel, QAbstractButton *button) : QObject(panel), m_button(button)
+    {
+        for (QWidget *w : panel->findChildren<QWidget *>())
+            w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        // Enter in an open list picks its item.
+        if (auto *combo = qobject_cast<QComboBox *>(watched); combo && combo->view()->isVisible())
+            return false;
+        if (auto *view = qobject_cast<QAbstractItemView *>(watched); view && view->isVisible() && view->window() != m_button->window())
+            return false;
+        if (m_button->isEnabled() && m_button->isVisible())
+            m_button->click();
+        return true;
+    }
+
+private:
+    QAbstractButton *m_button;
+};
+
+}  // namespace
+
+void TKolvar1Form::setUpFilterPanels()
+{
+    const std::pair<QGroupBox *, QPushButton *> panels[] = {{ui->gbFilter, ui->btnDennikFiltruj},
+                                                            {ui->gbSpisyFilter, ui->btnSpisyFiltruj}};
+    for (const auto &[panel, button] : panels) {
+        // Drawn over the grid: opaque, so the rows do not show through its texts.
+        panel->setAutoFillBackground(true);
+        panel->setBackgroundRole(QPalette::Window);
+        new EnterPressesButton(panel, button);
+    }
+    for (QWidget *page : {ui->tabKolvar, ui->tabRSpisy})
+        page->installEventFilter(this);
+}
+
+void TKolvar1Form::placeFilterPanels()
+{
+    const std::pair<QGroupBox *, widgets::DBGrid *> panels[] = {{ui->gbFilter, ui->DBgDennik}, {ui->gbSpisyFilter, ui->DBgSpisy}};
+    for (const auto &[panel, grid] : panels) {
+        // At the lower right of the rows, clear of the scroll bars, never above the grid's top.
+        const QSize size = panel->sizeHint().expandedTo(panel->minimumSizeHint());
+        const QRect rows = grid->geometry();
+        const int margin = 12;
+        const int x = std::max(rows.left(), rows.right() - grid->verticalScrollBar()->sizeHint().width() - margin - size.width());
+        const int y = std::max(rows.top(), rows.bottom() - grid->horizontalScrollBar()->sizeHint().height() - margin - size.height());
+        panel->setGeometry(QRect(QPoint(x, y), size));
+    }
+}
+
+bool TKolvar1Form::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == ui->tabKolvar || watched == ui->tabRSpisy)
+        && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
+        placeFilterPanels();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TKolvar1Form::setUpPageKeys()
+{
+    // The grids take Page Up and Page Down for themselves; with Ctrl the window switches pages.
+    auto *next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this);
+    auto *previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this);
+    for (QShortcut *shortcut : {next, previous})
+        shortcut->setContext(Qt::WindowShortcut);
+    connect(next, &QShortcut::activated, this, [this] { switchPage(1); });
+    connect(previous, &QShortcut::activated, this, [this] { switchPage(-1); });
+}
+
+void TKolvar1Form::switchPage(int step)
+{
+    const int count = ui->pcKolvar->count();
+    ui->pcKolvar->setCurrentIndex((ui->pcKolvar->currentIndex() + step + count) % count);
+    // The keys go on to the list of the page now shown.
+    if (QWidget *page = ui->pcKolvar->currentWidget()) {
+        if (auto *grid = page->findChild<widgets::DBGrid *>())
+            grid->setFocus();
+    }
+}
+
+void TKolvar1Form::pcKolvarChange()
+{
+    QWidget *page = ui->pcKolvar->currentWidget();
+    const bool unresolved = page == ui->tabNevybavene;
+    if (unresolved == m_unresolvedShown) {
+        m_page = page;
+        return;
+    }
+    // The list being left is read again; what was typed into it is stored first.
+    if (!storeGridEdits()) {
+        const QSignalBlocker blocker(ui->pcKolvar);
+        ui->pcKolvar->setCurrentWidget(m_page);
+        return;
+    }
+    m_page = page;
+    try {
+        if (unresolved) {
+            m_journalSQL = GetSQL(m_dm.QKolvar);
+            m_savedJournalPeriod = m_journalPeriod;
+            m_unresolvedShown = true;
+            tabNevybaveneShow();
+        } else {
+            m_unresolvedShown = false;
+            db::Query &q = m_dm.QKolvar;
+            q.Close();
+            SetSQL(q, m_journalSQL);
+            m_journalPeriod = m_savedJournalPeriod;
+            q.Open();
+        }
+    } catch (...) {
+        widgets::showCurrentError();
+    }
 }
