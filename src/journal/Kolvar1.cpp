@@ -315,6 +315,9 @@ void TKolvar1Form::showEvent(QShowEvent *event)
     // The first show centres the window and then sets it up; an error here must not stop the
     // window from appearing.
     if (const QScreen *screen = this->screen()) {
+        // Most of the screen for the lists, never less than the window's least size.
+        const QSize room = screen->availableGeometry().size() * 0.92;
+        resize(room.expandedTo(minimumSize()) - (frameGeometry().size() - size()));
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
@@ -1288,6 +1291,11 @@ void TKolvar1Form::setUpFilterPanels()
         panel->setBackgroundRole(QPalette::Window);
         new EnterPressesButton(panel, button);
     }
+    // A date edit as wide as a date, the other fields take the panel's width.
+    for (QLineEdit *date : {ui->filterD_POSTY1, ui->filterD_POSTY2, ui->filterSpisyD_VYSTAV1, ui->filterSpisyD_VYSTAV2})
+        date->setFixedWidth(date->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 16);
+    for (QGroupBox *panel : {ui->gbFilter, ui->gbSpisyFilter})
+        panel->setMinimumWidth(panel->fontMetrics().averageCharWidth() * 60);
     for (QWidget *page : {ui->tabKolvar, ui->tabRSpisy})
         page->installEventFilter(this);
 }
@@ -1297,7 +1305,7 @@ void TKolvar1Form::placeFilterPanels()
     const std::pair<QGroupBox *, widgets::DBGrid *> panels[] = {{ui->gbFilter, ui->DBgDennik}, {ui->gbSpisyFilter, ui->DBgSpisy}};
     for (const auto &[panel, grid] : panels) {
         // At the lower right of the rows, clear of the scroll bars, never above the grid's top.
-        const QSize size = panel->sizeHint().expandedTo(panel->minimumSizeHint());
+        const QSize size = panel->sizeHint().expandedTo(panel->minimumSizeHint()).expandedTo(panel->minimumSize());
         const QRect rows = grid->geometry();
         const int margin = 12;
         const int x = std::max(rows.left(), rows.right() - grid->verticalScrollBar()->sizeHint().width() - margin - size.width());

@@ -7,6 +7,7 @@
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPen>
 #include <QPdfWriter>
 #include <QFontMetricsF>
 #include <QTextLayout>
@@ -318,10 +319,13 @@ void PreparedReport::paintPage(QPainter &painter, const PreparedPage &page, doub
         }
     }
 
+    // Lines, not filled rectangles: a thin rule stays visible in a zoomed-out preview.
     auto drawRules = [&](const Band &band, double top) {
-        for (const Rule &r : band.rules)
-            painter.fillRect(QRectF((r.x - shift) * scale, (top + r.y - r.thickness / 2) * scale, r.width * scale, r.thickness * scale),
-                             Qt::black);
+        for (const Rule &r : band.rules) {
+            painter.setPen(QPen(Qt::black, r.thickness * scale, Qt::SolidLine, Qt::FlatCap));
+            const double y = (top + r.y) * scale;
+            painter.drawLine(QPointF((r.x - shift) * scale, y), QPointF((r.x - shift + r.width) * scale, y));
+        }
     };
     drawRules(header, 0);
     for (int i = 0; i < page.rowCount; ++i)

@@ -542,19 +542,28 @@ void DBGrid::measureColumns()
     const int n = std::min(int(m_columns.size()), m_model->columnCount());
     m_contentWidths.assign(std::size_t(std::max(n, 0)), 0);
     m_titleWidths.assign(std::size_t(std::max(n, 0)), 0);
+    m_fullWidths.assign(std::size_t(std::max(n, 0)), 0);
     m_dateColumns.assign(std::size_t(std::max(n, 0)), false);
     const QFontMetrics cellFont(font());
-    const QFontMetrics titleFont(horizontalHeader()->font());
+    // The title of the current cell's column is drawn bold.
+    QFont bold = horizontalHeader()->font();
+    bold.setBold(true);
+    const QFontMetrics titleFont(bold);
     QStyle *st = style();
     // Room around a cell's text and a title's text, as the style draws them.
     const int cellPadding = 2 * (st->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
-    const int titlePadding = 2 * st->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 4
-                             + (m_sortable ? st->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, this) + 6 : 0);
+    const int titlePadding = 2 * st->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 4;
+    // The column sorted by shows its mark beside the title.
+    const db::Query *q = dataSet();
+    const QString sortedBy = m_sortable && q ? q->SortField() : QString();
+    const int markWidth = st->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, this) + 6;
     const int rows = std::min(m_model->rowCount(), SampleRows);
     for (int c = 0; c < n; ++c) {
-        int width = titleFont.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()) + titlePadding;
-        m_titleWidths[std::size_t(c)] = width;
         const db::Field *field = m_model->fieldAt(c);
+        const bool marked = field && !sortedBy.isEmpty() && field->FieldName().compare(sortedBy, Qt::CaseInsensitive) == 0;
+        int width = titleFont.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()) + titlePadding
+                    + (marked ? markWidth : 0);
+        m_titleWidths[std::size_t(c)] = width;
         if (field && db::isDateKind(field->DataType())) {
             m_dateColumns[std::size_t(c)] = true;
             width = std::max(width, cellFont.horizontalAdvance(m_model->displayTextOf(c, WidestDate)) + cellPadding);
@@ -569,9 +578,11 @@ void DBGrid::measureColumns()
             // The usual text, not the one long exception: nine in ten rows show whole.
             std::sort(texts.begin(), texts.end());
             const int usual = texts[(texts.size() * 9 + 9) / 10 - 1];
+            m_fullWidths[std::size_t(c)] = std::max(width, texts.back() + cellPadding);
             width = std::max(width, usual + cellPadding);
         }
         m_contentWidths[std::size_t(c)] = width;
+        m_fullWidths[std::size_t(c)] = std::max(m_fullWidths[std::size_t(c)], width);
     }
 }
 
@@ -593,19 +604,20 @@ void DBGrid::layoutColumns()
         const std::size_t k = std::size_t(i);
         const DBGridColumn &def = m_columns[i];
         const int least = def.fixed ? def.width : minimumFillWidth;
-        wanted[k] = std::max(least, m_contentWidths[k]);
+        wanted[k] = std::max(least, m_fullWidths[k]);
         if (m_userWidths.contains(i)) {
             widths[k] = m_userWidths.value(i);
             continue;
         }
         filling[k] = !def.fixed;
         // A date whole; a text cut at the cap, a fixed column's title never.
-        widths[k] = m_dateColumns[k] ? wanted[k] : std::max({least, std::min(wanted[k], cap), def.fixed ? m_titleWidths[k] : 0});
+        widths[k] = m_dateColumns[k] ? m_contentWidths[k]
+                                     : std::max({least, std::min(m_contentWidths[k], cap), def.fixed ? m_titleWidths[k] : 0});
     }
     int total = std::accumulate(widths.begin(), widths.end(), 0);
     if (total < available) {
         int extra = available - total;
-        // Filling columns cut by the cap first get what their text wants...
+        // Filling columns first get what their longest text wants...
         int deficit = 0;
         for (int i = 0; i < n; ++i)
             deficit += filling[std::size_t(i)] ? wanted[std::size_t(i)] - widths[std::size_t(i)] : 0;
@@ -645,11 +657,27 @@ void DBGrid::layoutColumns()
                 room += widths[k] - floors[k];
         }
         const int cut = std::min(room, total - available);
+        int taken = 0;
         if (room > 0) {
             for (int i = 0; i < n; ++i) {
                 const std::size_t k = std::size_t(i);
-                if (filling[k])
-                    widths[k] -= int(qint64(cut) * (widths[k] - floors[k]) / room);
+                if (!filling[k])
+                    continue;
+                const int part = int(qint64(cut) * (widths[k] - floors[k]) / room);
+                widths[k] -= part;
+                taken += part;
+            }
+        }
+        // What the shares left over in rounding, a pixel from each.
+        for (bool more = true; taken < cut && more;) {
+            more = false;
+            for (int i = 0; i < n && taken < cut; ++i) {
+                const std::size_t k = std::size_t(i);
+                if (filling[k] && widths[k] > floors[k]) {
+                    --widths[k];
+                    ++taken;
+                    more = true;
+                }
             }
         }
     }

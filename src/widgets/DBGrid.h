@@ -206,6 +206,7 @@ private:
     DeleteHook m_deleteHook;
     std::vector<int> m_contentWidths;  // per column, from measureColumns: title and usual text
     std::vector<int> m_titleWidths;
+    std::vector<int> m_fullWidths;     // the widest text of the first rows, for room to spare
     std::vector<bool> m_dateColumns;
     QHash<int, int> m_userWidths;      // columns the user resized
     bool m_measurePending = false;
