@@ -9,7 +9,6 @@
 #include "BenchProgram.h"
 #include "data/KolvarDM.h"
 #include "journal/Kolvar1.h"
-#include "ui_Kolvar1.h"
 #include "widgets/ScriptedDialogService.h"
 
 #include <QApplication>
@@ -46,7 +45,7 @@ public:
                                 .arg(every)
                                 .arg(rows));
         dm->QKolvar.Open();
-        grid = window->form().DBgDennik;
+        grid = window->findChild<widgets::DBGrid *>(QStringLiteral("DBgDennik"));
         image = QImage(grid->size(), QImage::Format_ARGB32_Premultiplied);
     }
 

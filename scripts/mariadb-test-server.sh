@@ -8,6 +8,9 @@
 #   kolvar_mariadb_stop      # stops the server and removes its folder
 set -uo pipefail
 
+# The server itself lives in /usr/sbin, which a user's PATH may lack.
+case ":$PATH:" in *:/usr/sbin:*) ;; *) PATH="$PATH:/usr/sbin" ;; esac
+
 KOLVAR_MARIADB_DIR=""
 
 kolvar_mariadb_free_port() {

@@ -10,7 +10,6 @@
 #include "journal/Kolvar1.h"
 #include "journal/KolvarKontrola.h"
 #include "journal/KolvarZmeny.h"
-#include "ui_Kolvar1.h"
 #include "widgets/DBText.h"
 
 #include <QAbstractButton>
@@ -166,12 +165,12 @@ private slots:
         form.setArguments({QStringLiteral("-a")});
         form.FormShow();
         // The filter panels shown too: what they hold must not take a key of the window.
-        form.form().gbFilter->setVisible(true);
-        form.form().gbSpisyFilter->setVisible(true);
+        form.findChild<QGroupBox *>(QStringLiteral("gbFilter"))->setVisible(true);
+        form.findChild<QGroupBox *>(QStringLiteral("gbSpisyFilter"))->setVisible(true);
         const QStringList problems = collisionsInEveryState(&form, QStringLiteral("Kolvar")) + menuProblems(&form, QStringLiteral("Kolvar"));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
         // The journal page's own keys are there at all (a window without keys passes the above).
-        form.form().pcKolvar->setCurrentWidget(form.form().tabKolvar);
+        form.findChild<QTabWidget *>(QStringLiteral("pcKolvar"))->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tabKolvar")));
         const Owners keys = shownKeys(&form);
         for (const char *key : {"Alt+K", "Alt+I", "Alt+S", "Alt+R", "Alt+E", "Alt+N", "Alt+V"})
             QVERIFY2(keys.count(QString::fromLatin1(key)), key);

@@ -498,38 +498,6 @@ private slots:
         QCOMPARE(dm.ZnakPodatelne(7), QStringLiteral("?"));
     }
 
-    void msgBox_data()
-    {
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<int>("icon");
-        QTest::addColumn<int>("buttons");
-        QTest::addColumn<bool>("result");
-        QTest::newRow("information") << 0 << int(MsgResult::Ok) << int(MsgIcon::Information) << int(MsgButtons::Ok) << false;
-        QTest::newRow("error") << 1 << int(MsgResult::Ok) << int(MsgIcon::Error) << int(MsgButtons::Ok) << false;
-        QTest::newRow("question answered No") << 2 << int(MsgResult::No) << int(MsgIcon::Warning) << int(MsgButtons::YesNo) << false;
-        QTest::newRow("question answered Yes") << 2 << int(MsgResult::Yes) << int(MsgIcon::Warning) << int(MsgButtons::YesNo) << true;
-        QTest::newRow("any other kind") << 7 << int(MsgResult::Ok) << int(MsgIcon::Warning) << int(MsgButtons::Ok) << false;
-    }
-    void msgBox()
-    {
-        QFETCH(int, kind);
-        QFETCH(int, answer);
-        QFETCH(int, icon);
-        QFETCH(int, buttons);
-        QFETCH(bool, result);
-        DataModuleFixture f;
-        f.createDatabase();
-        TDMR &dm = f.create();
-        f.dialogs.queueMessage(MsgResult(answer));
-        QCOMPARE(dm.MsgBox(QStringLiteral("Prvý riadok|druhý riadok"), QStringLiteral("Upozornenie"), kind), result);
-        const auto call = f.dialogs.calls().last();
-        QCOMPARE(call.title, QStringLiteral("Upozornenie"));
-        QCOMPARE(call.text, QStringLiteral("Prvý riadok\r\ndruhý riadok"));
-        QCOMPARE(int(call.icon), icon);
-        QCOMPARE(int(call.buttons), buttons);
-    }
-
     void rights_data()
     {
         QTest::addColumn<QString>("rows");  // office,user,rights;...

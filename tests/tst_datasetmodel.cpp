@@ -1,4 +1,5 @@
 // The item model that grids show over a data source.
+#include "TestMain.h"
 #include "TestDatabase.h"
 
 #include "db/DatasetModel.h"
@@ -404,5 +405,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDatasetModel)
+KOLVAR_TEST_MAIN(TestDatasetModel)
 #include "tst_datasetmodel.moc"

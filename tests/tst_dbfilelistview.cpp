@@ -1,5 +1,6 @@
 // The file list bound to the attachments query: rows and items stay one to one, files go to
 // the year folder or into the data column, rows stay pending until the host writes them.
+#include "TestMain.h"
 #include "TestDatabase.h"
 
 #include "TestFiles.h"
@@ -804,5 +805,5 @@ void TestDBFileListView::sourceGoingAwayDetaches()
     QCOMPARE(f.view.count(), 0);
 }
 
-QTEST_MAIN(TestDBFileListView)
+KOLVAR_TEST_MAIN(TestDBFileListView)
 #include "tst_dbfilelistview.moc"

@@ -50,7 +50,6 @@ struct Data {
 
     db::Field &field(const char *name) { return query.FieldByName(QString::fromLatin1(name)); }
 
-    QString problems() const { return dialogs.scriptProblems(); }
 
     TestDatabase db;
     Query query;
@@ -176,7 +175,7 @@ private slots:
         QCOMPARE(f.query.ChangeCount(), 1);
         QCOMPARE(f.query.valueAt(0, f.field("nazov").Index()).toString(), QStringLiteral("Nova"));
         QCOMPARE(f.grid.currentIndex().row(), 1);
-        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+        KOLVAR_VERIFY_SCRIPT(f.dialogs);
     }
 
     void typedCellTextGoesInWhenTheRowIsPostedOrLeft_data()
@@ -258,7 +257,7 @@ private slots:
         // The first change opened the row, as typing into a bound edit does (a new row is open already).
         QCOMPARE(stateWhileTyping, row < 4 ? DatasetState::Edit : DatasetState::Insert);
         QCOMPARE(rowWhileTyping, row);
-        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+        KOLVAR_VERIFY_SCRIPT(f.dialogs);
     }
 
     void cellOfARowThatRefusesToEditGoesBack()
@@ -279,7 +278,7 @@ private slots:
         f.grid.setCurrentIndex(f.cell(2, 0));
         QCOMPARE(f.query.valueAt(1, f.field("nazov").Index()).toString(), QStringLiteral("Beta"));
         QCOMPARE(f.query.ChangeCount(), 0);
-        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+        KOLVAR_VERIFY_SCRIPT(f.dialogs);
     }
 
     void pickListColumnWritesTheChoiceOrTheTypedText_data()
@@ -339,7 +338,7 @@ private slots:
         QCOMPARE(f.query.State(), DatasetState::Browse);
         QCOMPARE(f.query.valueAt(1, f.field(qPrintable(field)).Index()).toString(), stored);
         QCOMPARE(f.query.ChangeCount(), changed ? 1 : 0);
-        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+        KOLVAR_VERIFY_SCRIPT(f.dialogs);
     }
 
     void gridShowsARefusedPostAndStaysOnTheRow()
@@ -362,7 +361,7 @@ private slots:
         QCOMPARE(f.query.State(), DatasetState::Edit);
         QCOMPARE(f.field("pocet").AsInteger(), qlonglong(4));
         QCOMPARE(f.grid.currentIndex().row(), 0);
-        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+        KOLVAR_VERIFY_SCRIPT(f.dialogs);
     }
 
     void gridEditErrorsGoToTheErrorBox_data()
@@ -399,7 +398,7 @@ private slots:
         QCOMPARE(messages[0].text, message);
         QCOMPARE(messages[0].icon, MsgIcon::Error);
         QCOMPARE(f.cell(1, column).data().toString(), before);
-        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+        KOLVAR_VERIFY_SCRIPT(f.dialogs);
     }
 
     void ctrlDeleteAsksFirst_data()
@@ -446,7 +445,7 @@ private slots:
         QCOMPARE(f.query.ChangeCount(), deleted ? 1 : 0);
         QCOMPARE(f.field("nazov").AsString(), deleted ? QStringLiteral("Gama") : QStringLiteral("Beta"));
         QCOMPARE(f.grid.currentIndex().row(), 1);
-        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+        KOLVAR_VERIFY_SCRIPT(f.dialogs);
     }
 
     void ctrlDeleteHookTakesOver_data()
@@ -479,7 +478,7 @@ private slots:
         QCOMPARE(messages.size(), fails ? 1 : 0);
         if (fails)
             QCOMPARE(messages[0].text, QStringLiteral("Nedá sa"));
-        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+        KOLVAR_VERIFY_SCRIPT(f.dialogs);
     }
 
     void keysThatAddAndDropRows_data()
@@ -644,7 +643,7 @@ private slots:
         QCOMPARE(names(), (QStringList{"Gama", "Alfa", "Beta", "Delta"}));
         QCOMPARE(header->sortIndicatorSection(), 1);
         QCOMPARE(f.query.SQLText(), QStringLiteral("select * from Polozka where pocet>0"));
-        QVERIFY(f.problems().isEmpty());
+        QVERIFY(f.dialogs.scriptProblems().isEmpty());
     }
 
     void cellHookAndAlternateRowColour()
@@ -712,7 +711,7 @@ private slots:
         else
             QVERIFY(f.control->updateRecord());
         QCOMPARE(f.field("nazov").AsString(), QStringLiteral("Omega"));
-        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+        KOLVAR_VERIFY_SCRIPT(f.dialogs);
     }
 
     void typedTextGoesInWhenTheRowIsPostedElsewhere_data()
@@ -737,7 +736,7 @@ private slots:
         }
         QCOMPARE(f.field("nazov").AsString(), QStringLiteral("Omega"));
         QCOMPARE(f.control->text(), QStringLiteral("Omega"));
-        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+        KOLVAR_VERIFY_SCRIPT(f.dialogs);
     }
 
     void aRefusedTypedTextStopsThePost()
@@ -785,7 +784,7 @@ private slots:
         QCOMPARE(f.control->text(), shown);
         QCOMPARE(f.query.FieldByName(field).AsString(), shown);
         QVERIFY(!f.control->isFieldModified());
-        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+        KOLVAR_VERIFY_SCRIPT(f.dialogs);
     }
 
     void typingRefusedWhenTheRowCannotBeEdited_data()
@@ -817,7 +816,7 @@ private slots:
         f.other->setFocus();
         if (!closed)
             QCOMPARE(f.field("nazov").AsString(), QStringLiteral("Alfa"));
-        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+        KOLVAR_VERIFY_SCRIPT(f.dialogs);
     }
 
     void escBringsTheFieldBack()
@@ -963,7 +962,7 @@ private slots:
             f.other->setFocus();
         QCOMPARE(f.control->currentText(), typed);
         QCOMPARE(f.field("nazov").AsString(), typed);
-        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+        KOLVAR_VERIFY_SCRIPT(f.dialogs);
     }
 
     void dropDownListChoiceIsWrittenAtOnce()
@@ -1039,7 +1038,7 @@ private slots:
         QCOMPARE(f.dialogs.calls(Kind::Message)[0].text, QStringLiteral("\"05.03.20  \" nie je platný dátum"));
         QVERIFY(f.field("d_zapis").IsNull());
         QCOMPARE(f.control->editText(), QStringLiteral("  .  .20  "));
-        QVERIFY2(f.problems().isEmpty(), qPrintable(f.problems()));
+        KOLVAR_VERIFY_SCRIPT(f.dialogs);
     }
 };
 

@@ -115,6 +115,11 @@ private slots:
     void scriptProblemsNamesUnusedAndUnexpected();
     void scopesRestoreThePreviousService();
 
+    // --- what the program says
+    void messagesTakeTheirBoxes_data();
+    void messagesTakeTheirBoxes();
+    void showingErrorsCarriesOn();
+
     // --- production service
     void qtMessageBoxButtonsAndResults_data();
     void qtMessageBoxButtonsAndResults();
@@ -133,6 +138,95 @@ private slots:
     void missingDisplayMessage();
     void programWithoutDisplayPrintsOneLineAndExits2();
 };
+
+void TestDialogService::messagesTakeTheirBoxes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("title");  // empty: the default
+    QTest::addColumn<MsgResult>("answer");
+    QTest::addColumn<QString>("shownTitle");
+    QTest::addColumn<MsgIcon>("icon");
+    QTest::addColumn<MsgButtons>("buttons");
+    QTest::addColumn<bool>("result");
+    QTest::newRow("inform") << "inform" << "" << MsgResult::Ok << "Kolvar" << MsgIcon::Information << MsgButtons::Ok << false;
+    QTest::newRow("inform with a caption") << "inform" << "Upozornenie" << MsgResult::Ok << "Upozornenie" << MsgIcon::Information
+                                           << MsgButtons::Ok << false;
+    QTest::newRow("plain") << "plain" << "" << MsgResult::Ok << "Kolvar" << MsgIcon::None << MsgButtons::Ok << false;
+    QTest::newRow("warn") << "warn" << "" << MsgResult::Ok << "Kolvar" << MsgIcon::Warning << MsgButtons::Ok << false;
+    QTest::newRow("error") << "error" << "Chyba pri zápise spisu" << MsgResult::Ok << "Chyba pri zápise spisu" << MsgIcon::Error
+                           << MsgButtons::Ok << false;
+    QTest::newRow("error of an exception") << "exception" << "" << MsgResult::Ok << "Kolvar" << MsgIcon::Error << MsgButtons::Ok
+                                           << false;
+    QTest::newRow("question answered No") << "confirm" << "Potvrď zmazanie" << MsgResult::No << "Potvrď zmazanie"
+                                          << MsgIcon::Question << MsgButtons::YesNo << false;
+    QTest::newRow("question answered Yes") << "confirm" << "" << MsgResult::Yes << "Kolvar" << MsgIcon::Question
+                                           << MsgButtons::YesNo << true;
+    QTest::newRow("warning question") << "warning question" << "" << MsgResult::Yes << "Kolvar" << MsgIcon::Warning
+                                      << MsgButtons::YesNo << true;
+    QTest::newRow("notice") << "notice" << "Nový záznam" << MsgResult::Ok << "Nový záznam" << MsgIcon::Error << MsgButtons::Ok
+                            << false;
+}
+
+void TestDialogService::messagesTakeTheirBoxes()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, title);
+    QFETCH(MsgResult, answer);
+    QFETCH(QString, shownTitle);
+    QFETCH(MsgIcon, icon);
+    QFETCH(MsgButtons, buttons);
+    QFETCH(bool, result);
+    ScriptedDialogService dialogs;
+    DialogServiceScope scope(&dialogs);
+    dialogs.queueMessage(answer);
+    const QString text = QStringLiteral("Prvý riadok\r\ndruhý riadok");
+    const QString caption = title.isEmpty() ? util::ProgramName : title;
+    bool answered = false;
+    if (kind == QLatin1String("inform"))
+        inform(text, caption);
+    else if (kind == QLatin1String("plain"))
+        inform(text, caption, MsgIcon::None);
+    else if (kind == QLatin1String("warn"))
+        warn(text);
+    else if (kind == QLatin1String("error"))
+        showError(text, caption);
+    else if (kind == QLatin1String("exception"))
+        showError(std::make_exception_ptr(EKolvarError(text)));
+    else if (kind == QLatin1String("confirm"))
+        answered = confirm(text, caption);
+    else if (kind == QLatin1String("warning question"))
+        answered = confirm(text, caption, MsgIcon::Warning);
+    else
+        show(Notice{text, caption, MsgIcon::Error});
+    KOLVAR_VERIFY_SCRIPT(dialogs);
+    QCOMPARE(answered, result);
+    QCOMPARE(dialogs.texts(), QStringList{text});
+    const ScriptedDialogService::Call call = dialogs.calls().last();
+    QCOMPARE(call.title, shownTitle);
+    QCOMPARE(call.icon, icon);
+    QCOMPARE(call.buttons, buttons);
+
+    // An empty notice says nothing.
+    dialogs.clear();
+    show(Notice{});
+    QVERIFY(dialogs.calls().isEmpty());
+}
+
+void TestDialogService::showingErrorsCarriesOn()
+{
+    ScriptedDialogService dialogs;
+    DialogServiceScope scope(&dialogs);
+    dialogs.queueMessage(MsgResult::Ok);
+    int after = 0;
+    QVERIFY(!showingErrors([&] {
+        throw EDatabaseError(QStringLiteral("Spis s rovnakým číslom už existuje!"));
+    }));
+    QCOMPARE(after, 0);
+    QCOMPARE(dialogs.titledTexts(), QStringList{QStringLiteral("Kolvar: Spis s rovnakým číslom už existuje!")});
+    QVERIFY(showingErrors([&] { ++after; }));
+    QCOMPARE(after, 1);
+    KOLVAR_VERIFY_SCRIPT(dialogs);
+}
 
 void TestDialogService::scriptedAnswersComeInOrderPerKind()
 {
@@ -704,7 +798,7 @@ void TestDialogService::escapedErrorIsShownAndNextEventRuns()
     QCOMPARE(box.text, expectedText);
     QCOMPARE(box.icon, MsgIcon::Error);
     QCOMPARE(box.buttons, MsgButtons::Ok);
-    QVERIFY2(dialogs.scriptProblems().isEmpty(), qPrintable(dialogs.scriptProblems()));
+    KOLVAR_VERIFY_SCRIPT(dialogs);
 }
 
 void TestDialogService::throwingClickHandlerLeavesButtonUsable()
@@ -773,7 +867,7 @@ void TestDialogService::windowDrivenByNameShowsItsErrorWhileTheStateIsKept()
     QCOMPARE(dialogs.calls().size(), 1);
     QCOMPARE(dialogs.calls()[0].text, QStringLiteral("Meno \"Novák\" už existuje."));
     QCOMPARE(dialogs.calls()[0].title, QStringLiteral("Kolvar"));
-    QVERIFY2(dialogs.scriptProblems().isEmpty(), qPrintable(dialogs.scriptProblems()));
+    KOLVAR_VERIFY_SCRIPT(dialogs);
 }
 
 void TestDialogService::throwingTimerDoesNotStopLaterTimers()

@@ -141,7 +141,7 @@ class TestE2eKeyboard : public QObject {
 private slots:
     void initTestCase()
     {
-        for (const char *tool : {"Xvfb", "openbox", "xdotool", "bash"}) {
+        for (const char *tool : {"Xvfb", "setxkbmap", "openbox", "xdotool", "bash"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 QFAIL(qPrintable(QStringLiteral("%1 is missing; scripts/install-deps.sh installs it").arg(QLatin1String(tool))));
         }
@@ -157,9 +157,15 @@ private slots:
         m_env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         m_env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         m_env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + display);
-        // A Slovak keyboard, as a clerk has: every letter of a Slovak text is on a key, so typing
-        // one never remaps a key under the program's feet (a letter could get lost then).
-        run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("sk")}, m_env);
+        // A Slovak keyboard, as in the office. Its accented letters sit on keys of their own, so
+        // xdotool types them as they are; for a letter missing from the layout it maps a spare key
+        // for the moment of one key press, and the program, busy, may read the key after the
+        // mapping is gone and lose the letter.
+        QProcess layout;
+        layout.setProcessEnvironment(m_env);
+        layout.start(QStringLiteral("setxkbmap"), {QStringLiteral("sk")});
+        QVERIFY(layout.waitForFinished(20000));
+        QCOMPARE(layout.exitCode(), 0);
         // A window manager decides focus and activation, as on a clerk's desktop.
         m_windowManager.setProcessEnvironment(m_env);
         m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});

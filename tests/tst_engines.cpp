@@ -38,13 +38,6 @@ struct Workstation {
 class TestEngines : public QObject {
     Q_OBJECT
 
-    void engineRows()
-    {
-        QTest::addColumn<QString>("engine");
-        for (const QString &e : testEngines())
-            QTest::newRow(qPrintable(e)) << e;
-    }
-
     // A fresh database on the engine of the current data row and a data module on it.
     std::unique_ptr<DataModuleFixture> fixture(const QString &extraSql = QString())
     {
@@ -483,7 +476,7 @@ private slots:
         QVERIFY(written.written);
         QVERIFY(!written.duplicate);
         QCOMPARE(count(dm, QStringLiteral("select count(*) from Kolvar where vec='Žiadosť'")), 1);
-        QVERIFY2(f->dialogs.scriptProblems().isEmpty(), qPrintable(f->dialogs.scriptProblems()));
+        KOLVAR_VERIFY_SCRIPT(f->dialogs);
     }
 
     void duplicateMessages_data()
@@ -512,7 +505,7 @@ private slots:
             w.dm->QKolvar.Append();  // office 1 has no record this year: the taken number A-240001-
             w.dm->QKolvar.Post();
         }
-        QVERIFY2(f->dialogs.scriptProblems().isEmpty(), qPrintable(f->dialogs.scriptProblems()));
+        KOLVAR_VERIFY_SCRIPT(f->dialogs);
         const auto call = f->dialogs.calls().last();
         QCOMPARE(call.text, dossier ? QStringLiteral("Spis s rovnakým číslom už existuje!")
                                     : QStringLiteral("Registratúrny záznam s rovnakým číslom už existuje!"));
@@ -650,7 +643,7 @@ private slots:
         f->dialogs.queueMessage(MsgResult::Ok);
         dm.QKolvar.Post();
 
-        QVERIFY2(f->dialogs.scriptProblems().isEmpty(), qPrintable(f->dialogs.scriptProblems()));
+        KOLVAR_VERIFY_SCRIPT(f->dialogs);
         const auto call = f->dialogs.calls().last();
         QCOMPARE(call.title, QStringLiteral("Chyba pri zápise registratúrneho záznamu"));
         const QString text = call.text;

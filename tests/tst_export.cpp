@@ -1,4 +1,5 @@
 // Writing the listed records to CSV and JSON files, and the command that asks for the file.
+#include "TestMain.h"
 #include "DataModuleFixture.h"
 #include "TestDatabase.h"
 
@@ -54,8 +55,15 @@ struct SmallTable {
     db::Query query;
 };
 
-struct Recorder : journal::ExportProgress {
-    void exportProgress(int done, int total) override { calls << qMakePair(done, total); }
+// Notes every step it is told of.
+struct Recorder {
+    util::Progress progress()
+    {
+        return [this](int done, int total) {
+            calls << qMakePair(done, total);
+            return true;
+        };
+    }
     QList<QPair<int, int>> calls;
 };
 
@@ -151,12 +159,7 @@ private slots:
     }
 
     // The journal as the window lists it: every column in the table's order, on every engine.
-    void journalColumns_data()
-    {
-        QTest::addColumn<QString>("engine");
-        for (const QString &e : testEngines())
-            QTest::newRow(qPrintable(e)) << e;
-    }
+    void journalColumns_data() { engineRows(); }
 
     void journalColumns()
     {
@@ -195,7 +198,7 @@ private slots:
         Recorder progress;
         QFile file(t.path(QStringLiteral("p.csv")));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QueryExport::write(t.query, file, ExportFormat::Csv, &progress);
+        QueryExport::write(t.query, file, ExportFormat::Csv, progress.progress());
         QCOMPARE(t.query.RecNo(), 1200);
         QVERIFY(!t.query.ControlsDisabled());
         QCOMPARE(progress.calls, (QList<QPair<int, int>>{{500, 1200}, {1000, 1200}, {1200, 1200}}));
@@ -250,9 +253,9 @@ private slots:
         QCOMPARE(calls[0].value, QStringLiteral("export.csv"));
         QCOMPARE(calls[1].value, first);
         QCOMPARE(command.fileName(), first);
-        QVERIFY2(dialogs.scriptProblems().isEmpty(), qPrintable(dialogs.scriptProblems()));
+        KOLVAR_VERIFY_SCRIPT(dialogs);
     }
 };
 
-QTEST_MAIN(TestExport)
+KOLVAR_TEST_MAIN(TestExport)
 #include "tst_export.moc"

@@ -1,5 +1,6 @@
 // The file list: unique copies into the attachments folder, open/save/delete/rename of the
 // selected file, the popup menu, keys, drops and names that must stay inside the folder.
+#include "TestMain.h"
 #include "TestFiles.h"
 #include "WidgetHelpers.h"
 #include "controls/xCtrls2.h"
@@ -507,7 +508,7 @@ void TestFileListView::openDialogAddsInOrderAndRemembersFolder()
     QCOMPARE(calls[0].value, QString());
     QCOMPARE(calls[1].value, QFileInfo(a).absolutePath());
     QCOMPARE(calls[2].value, QFileInfo(a).absolutePath());
-    QVERIFY2(f.dialogs.scriptProblems().isEmpty(), qPrintable(f.dialogs.scriptProblems()));
+    KOLVAR_VERIFY_SCRIPT(f.dialogs);
 }
 
 void TestFileListView::popupMenuOrder()
@@ -636,5 +637,5 @@ void TestFileListView::doubleClickOpensUnlessHostHandlesIt()
     QCOMPARE(f.opened.size(), 1);
 }
 
-QTEST_MAIN(TestFileListView)
+KOLVAR_TEST_MAIN(TestFileListView)
 #include "tst_filelistview.moc"

@@ -1,11 +1,8 @@
 // The main window: the office list and the command-line switches, rights, closing, and the
 // record commands through the detail dialog.
-#include "DataModuleFixture.h"
+#include "MainWindowFixture.h"
 #include "TestMain.h"
 
-#include "detail/KolvarD.h"
-#include "journal/Kolvar1.h"
-#include "ui_Kolvar1.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DBGrid.h"
 #include "data/JournalAudit.h"
@@ -35,102 +32,21 @@ const QString MoreOffices = QStringLiteral(
     "INSERT INTO RPodatelne (c_podatelne, znak, nazov) VALUES (6, 'F', 'Šiesta');\n"
     "INSERT INTO RPodatelne (c_podatelne, znak, nazov) VALUES (10, 'K', 'Desiata');\n");
 
-// A demo database, the data module at a fixed moment and the main window with its detail dialog,
+// The main window with its detail dialog, control codes on and attachments in the database,
 // shown for a user with the given switches.
-struct Window {
-    explicit Window(const QString &user = QStringLiteral("novak"), const QStringList &arguments = {},
-                    const QString &ini = QStringLiteral("[Zaznamy]\nZmena=1\nKontrolnyKod=1\n[Prilohy]\nAdresar=Databaza\n"),
-                    const QString &sql = QString(), const QString &engine = QStringLiteral("SQLite"))
-    {
-        f.setEngine(engine);
-        f.createDatabase(sql);
-        f.writeIni(ini);
-        dm = &f.create(user);
-        dm->Now = [this] { return now; };
-        form = std::make_unique<TKolvar1Form>(*dm);
-        detail = std::make_unique<TKolvarDForm>(*dm, form.get());
-        form->setDetailForm(detail.get());
-        form->setArguments(arguments);
-        form->FormShow();
-    }
-    Ui::TKolvar1Form &ui() { return form->form(); }
-    db::Query &journal() { return dm->QKolvar; }
-    db::Field &field(const char *name) { return dm->QKolvar.FieldByName(QString::fromLatin1(name)); }
-
-    QStringList officeSigns()
-    {
-        QStringList signs;
-        for (int i = 0; i < ui().cbRPodatelne->count(); ++i)
-            signs << ui().cbRPodatelne->itemText(i).section(QLatin1Char(' '), 0, 0);
-        return signs;
-    }
-    void chooseOffice(int item)
-    {
-        ui().cbRPodatelne->setCurrentIndex(item);
-        form->cbRPodatelneChange();
-    }
-    // The journal with every record, as a filter would show it.
-    void showAll()
-    {
-        journal().Close();
-        SetSQL(journal(), QStringLiteral("select * from Kolvar order by c_posty"));
-        journal().Open();
-    }
-    // A record written through the data module on the given day by the given user.
-    QString addRecord(const QString &kind, int daysAgo = 0, const QString &creator = QStringLiteral("novak"),
-                      const QString &sender = QStringLiteral("Ján Kováč"))
-    {
-        const QDateTime saved = now;
-        const QString savedUser = dm->Uzivatel.Meno;
-        now = saved.addDays(-daysAgo);
-        dm->Uzivatel.Meno = creator;
-        journal().Append();
-        field("typ_posty1").setAsString(kind);
-        field("odosielatel").setAsString(sender);
-        field("adresat").setAsString(QStringLiteral("Ekonomický odbor"));
-        field("vec").setAsString(QStringLiteral("Žiadosť"));
-        journal().Post();
-        const QString id = field("id_posty").AsString();
-        now = saved;
-        dm->Uzivatel.Meno = savedUser;
-        return id;
-    }
-    bool locate(const QString &id) { return journal().Locate(QStringLiteral("id_posty"), {id}); }
-    QVariant scalar(const QString &sql)
-    {
-        db::Query q(&dm->DBR);
-        q.setSQLText(sql);
-        q.Open();
-        return q.Fields(0).Value();
-    }
-    int count(const QString &sql) { return scalar(sql).toInt(); }
-    QString value(const QString &id, const char *column)
-    {
-        return scalar(QStringLiteral("select %1 from Kolvar where id_posty='%2'").arg(QString::fromLatin1(column), id)).toString();
-    }
-    // Confirms the next detail dialog after writing the sender into the record.
-    void queueConfirm(const QString &sender = QStringLiteral("Mestská polícia"))
-    {
-        f.dialogs.queueModal([this, sender](QDialog *dialog) {
-            field("odosielatel").setAsString(sender);
-            dialog->findChild<QPushButton *>(QStringLiteral("BtnZapis"))->click();
-            return int(QDialog::Accepted);
-        });
-    }
-    QStringList messages() const
-    {
-        QStringList texts;
-        for (const Call &c : f.dialogs.calls(widgets::ScriptedDialogService::CallKind::Message))
-            texts << c.title + QStringLiteral(": ") + c.text;
-        return texts;
-    }
-
-    DataModuleFixture f;
-    TDMR *dm = nullptr;
-    QDateTime now = Noon;
-    std::unique_ptr<TKolvar1Form> form;
-    std::unique_ptr<TKolvarDForm> detail;
-};
+MainWindowSetup setup(const QString &user = QStringLiteral("novak"), const QStringList &arguments = {},
+                      const QString &ini = QStringLiteral("[Zaznamy]\nZmena=1\nKontrolnyKod=1\n[Prilohy]\nAdresar=Databaza\n"),
+                      const QString &sql = QString(), const QString &engine = QStringLiteral("SQLite"))
+{
+    MainWindowSetup s;
+    s.user = user;
+    s.arguments = arguments;
+    s.ini = ini;
+    s.sql = sql;
+    s.engine = engine;
+    s.detailForm = true;
+    return s;
+}
 
 }  // namespace
 
@@ -193,25 +109,27 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, offices);
         QFETCH(bool, settings);
-        Window w(user, arguments, QStringLiteral("[Zaznamy]\nZmena=1\n"), MoreOffices + rights, engine);
+        MainWindowFixture w(setup(user, arguments, QStringLiteral("[Zaznamy]\nZmena=1\n"), MoreOffices + rights, engine));
         QCOMPARE(w.officeSigns().join(QLatin1Char(' ')), offices);
-        QCOMPARE(w.ui().mnuNastavenia->isVisible(), settings);
+        QCOMPARE(w.find<QAction>(QStringLiteral("mnuNastavenia"))->isVisible(), settings);
         // The first office is current and its journal of today is open.
-        QCOMPARE(w.ui().cbRPodatelne->currentIndex(), offices.isEmpty() ? -1 : 0);
+        QCOMPARE(w.find<QComboBox>(QStringLiteral("cbRPodatelne"))->currentIndex(), offices.isEmpty() ? -1 : 0);
         QCOMPARE(int(w.dm->Podatelna), offices.isEmpty() ? 0 : w.scalar(QStringLiteral("select c_podatelne from RPodatelne where znak='%1'")
                                                                         .arg(offices.left(1))).toInt());
         QVERIFY(w.journal().Active());
         QVERIFY(w.dm->QRSpisy.Active());
-        QVERIFY2(w.f.dialogs.scriptProblems().isEmpty(), qPrintable(w.f.dialogs.scriptProblems()));
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
     }
 
     void dateSwitchOpensTheRecordDate()
     {
-        Window plain;
-        QVERIFY(!plain.detail->DBeD_POSTY()->isEnabled() || plain.detail->DBeD_POSTY()->isReadOnly());
-        Window w(QStringLiteral("novak"), {QStringLiteral("-d")});
-        QVERIFY(w.detail->DBeD_POSTY()->isEnabled());
-        QVERIFY(!w.detail->DBeD_POSTY()->isReadOnly());
+        MainWindowFixture plain(setup());
+        const auto *plainDate = plain.find<widgets::DBEdit>(QStringLiteral("DBeD_POSTY"));
+        QVERIFY(!plainDate->isEnabled() || plainDate->isReadOnly());
+        MainWindowFixture w(setup(QStringLiteral("novak"), {QStringLiteral("-d")}));
+        const auto *date = w.find<widgets::DBEdit>(QStringLiteral("DBeD_POSTY"));
+        QVERIFY(date->isEnabled());
+        QVERIFY(!date->isReadOnly());
     }
 
     void writeRightDecidesTheCommands_data()
@@ -225,25 +143,23 @@ private slots:
     {
         QFETCH(int, office);
         QFETCH(bool, write);
-        Window w;
-        w.addRecord(QStringLiteral("D"));
+        MainWindowFixture w(setup());
+        w.addRecord({QStringLiteral("D")});
         w.chooseOffice(1);
         w.chooseOffice(office);
-        auto &ui = w.ui();
-        for (QAction *a : {ui.tbDPosta, ui.tbOPosta, ui.tbIPosta, ui.tbZmaz, ui.PostaNova1->menuAction(), ui.mnuDPosta1,
-                           ui.mnuKopia1, ui.PostaZmaz1, ui.popSpisyVloz->menuAction(), ui.popSpisyZmaz,
-                           ui.popDennikNovy->menuAction(), ui.popDennikZmaz, ui.popDennikSpis->menuAction()})
-            QVERIFY2(a->isEnabled() == write, qPrintable(a->objectName()));
-        QCOMPARE(w.detail->BtnZapis()->isEnabled(), write);
-        for (widgets::DBGrid *grid : {ui.DBgSpisy, ui.DBgDennik, ui.DBgNevybavene})
-            QCOMPARE(grid->isReadOnly(), !write);
+        for (const char *name : {"tbDPosta", "tbOPosta", "tbIPosta", "tbZmaz", "PostaNova1", "mnuDPosta1", "mnuKopia1", "PostaZmaz1",
+                                 "popSpisyVloz", "popSpisyZmaz", "popDennikNovy", "popDennikZmaz", "popDennikSpis"})
+            QVERIFY2(w.command(QString::fromLatin1(name))->isEnabled() == write, name);
+        QCOMPARE(w.find<QPushButton>(QStringLiteral("BtnZapis"))->isEnabled(), write);
+        for (const char *name : {"DBgSpisy", "DBgDennik", "DBgNevybavene"})
+            QCOMPARE(w.find<widgets::DBGrid>(QString::fromLatin1(name))->isReadOnly(), !write);
         // Viewing, publishing, printing and the rest stay.
-        for (QAction *a : {ui.tbOtvor, ui.PostaOprav1, ui.popDennikWeb, ui.tbTlac, ui.tbFilter, ui.popSpisyNovy, ui.ExportToFile})
-            QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+        for (const char *name : {"tbOtvor", "PostaOprav1", "popDennikWeb", "tbTlac", "tbFilter", "popSpisyNovy", "ExportToFile"})
+            QVERIFY2(w.command(QString::fromLatin1(name))->isEnabled(), name);
         // Without the right a shortcut or a stray call creates nothing either.
         const int records = w.count(QStringLiteral("select count(*) from Kolvar"));
         if (!write) {
-            ui.mnuDPosta1->trigger();
+            w.find<QAction>(QStringLiteral("mnuDPosta1"))->trigger();
             w.form->DPostaNovaClick();
             QCOMPARE(w.count(QStringLiteral("select count(*) from Kolvar")), records);
             QVERIFY(w.f.dialogs.calls().isEmpty());
@@ -252,25 +168,25 @@ private slots:
 
     void gridDeletionFollowsTheRight()
     {
-        Window w;
-        const QString id = w.addRecord(QStringLiteral("D"));
+        MainWindowFixture w(setup());
+        const QString id = w.addRecord({QStringLiteral("D")});
         w.chooseOffice(0);
         QVERIFY(w.locate(id));
-        widgets::DBGrid *grid = w.ui().DBgDennik;
+        widgets::DBGrid *grid = w.find<widgets::DBGrid>(QStringLiteral("DBgDennik"));
         // With the right, Ctrl+Delete is the delete command: its question, its checks.
         w.f.dialogs.queueMessage(MsgResult::Yes);
         QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
-        QCOMPARE(w.messages(), QStringList{QStringLiteral("Potvrď zmazanie: Naozaj zmazať záznam A-240001- ?")});
+        QCOMPARE(w.f.dialogs.titledTexts(), QStringList{QStringLiteral("Potvrď zmazanie: Naozaj zmazať záznam A-240001- ?")});
         QCOMPARE(w.count(QStringLiteral("select count(*) from Kolvar")), 0);
 
         // Without it, the grids change nothing.
-        const QString other = w.addRecord(QStringLiteral("D"));
+        const QString other = w.addRecord({QStringLiteral("D")});
         w.chooseOffice(1);
         w.showAll();
         QVERIFY(w.locate(other));
         w.f.dialogs.clear();
         QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
-        QTest::keyClick(w.ui().DBgNevybavene, Qt::Key_Delete, Qt::ControlModifier);
+        QTest::keyClick(w.find<widgets::DBGrid>(QStringLiteral("DBgNevybavene")), Qt::Key_Delete, Qt::ControlModifier);
         QVERIFY(w.f.dialogs.calls().isEmpty());
         QCOMPARE(w.count(QStringLiteral("select count(*) from Kolvar")), 1);
         QVERIFY(!(grid->model()->flags(grid->model()->index(0, 4)) & Qt::ItemIsEditable));
@@ -285,11 +201,11 @@ private slots:
     void closingAsksFromEveryPath()
     {
         QFETCH(QString, path);
-        Window w;
+        MainWindowFixture w(setup());
         w.form->show();
         auto close = [&] {
             if (path == QLatin1String("btnKoniec"))
-                w.ui().btnKoniec->click();
+                w.find<QPushButton>(QStringLiteral("btnKoniec"))->click();
             else if (path == QLatin1String("close box"))
                 w.form->close();
             else
@@ -332,7 +248,7 @@ private slots:
         QFETCH(QString, leaving);
         QFETCH(int, policy);
         QFETCH(QString, answer);
-        Window w(QStringLiteral("novak"), {}, QStringLiteral("[Zaznamy]\nZmena=%1\nKontrolnyKod=1\n").arg(policy));
+        MainWindowFixture w(setup(QStringLiteral("novak"), {}, QStringLiteral("[Zaznamy]\nZmena=%1\nKontrolnyKod=1\n").arg(policy)));
         // A record registered as the program does it.
         w.f.dialogs.queueModal([&w](QDialog *dialog) {
             w.field("odosielatel").setAsString(QStringLiteral("Mestská polícia"));
@@ -346,7 +262,7 @@ private slots:
         w.showAll();
         w.form->show();
         QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
-        widgets::DBGrid *grid = w.ui().DBgDennik;
+        widgets::DBGrid *grid = w.find<widgets::DBGrid>(QStringLiteral("DBgDennik"));
         const QModelIndex cell = grid->model()->index(0, grid->datasetModel()->columnOf(QStringLiteral("vec")));
         grid->setFocus();
         grid->setCurrentIndex(cell);
@@ -371,7 +287,7 @@ private slots:
         } else {
             w.chooseOffice(1);
         }
-        QVERIFY2(w.f.dialogs.scriptProblems().isEmpty(), qPrintable(w.f.dialogs.scriptProblems()));
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
         const bool stored = answer.isEmpty();
         const bool left = answer != QLatin1String("back");
         QCOMPARE(w.value(id, "vec"), stored ? QStringLiteral("Staznost") : QStringLiteral("Žiadosť"));
@@ -380,7 +296,7 @@ private slots:
         if (leaving == QLatin1String("close"))
             QCOMPARE(w.form->isVisible(), !left);
         else
-            QCOMPARE(w.ui().cbRPodatelne->currentIndex(), left ? 1 : 0);
+            QCOMPARE(w.find<QComboBox>(QStringLiteral("cbRPodatelne"))->currentIndex(), left ? 1 : 0);
         if (!left) {
             // Still there to be corrected.
             QVERIFY(w.journal().IsEditing());
@@ -420,10 +336,10 @@ private slots:
         QFETCH(QString, page);
         QFETCH(bool, panelShown);
         QFETCH(bool, closeAsked);
-        Window w;
+        MainWindowFixture w(setup());
         w.form->show();
         QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
-        w.ui().DBgDennik->setFocus();
+        w.find<widgets::DBGrid>(QStringLiteral("DBgDennik"))->setFocus();
         if (closeAsked)
             w.f.dialogs.queueMessage(MsgResult::No);
         for (const QString &key : keys) {
@@ -438,9 +354,9 @@ private slots:
                 QTest::keySequence(target, sequence);
             }
         }
-        QCOMPARE(w.ui().pcKolvar->currentWidget()->objectName(), page);
+        QCOMPARE(w.find<QTabWidget>(QStringLiteral("pcKolvar"))->currentWidget()->objectName(), page);
         // A button's Alt key shows it pressed first and clicks it a moment later.
-        QTRY_COMPARE(w.ui().gbFilter->isVisible(), panelShown);
+        QTRY_COMPARE(w.find<QGroupBox>(QStringLiteral("gbFilter"))->isVisible(), panelShown);
         QTRY_COMPARE(w.f.dialogs.calls().size(), closeAsked ? 1 : 0);
         if (closeAsked)
             QCOMPARE(w.f.dialogs.calls().at(0).text, QStringLiteral("Skutočne ukončiť program?"));
@@ -464,12 +380,12 @@ private slots:
         QFETCH(bool, dossierPage);
         const QString dossier = QStringLiteral("INSERT INTO RSpisy (c_podatelne, id_spisu, popis, kto_zapis, stav_spisu) "
                                                "VALUES (1, 'A-230005-', 'Stavba', 'novak', 0);");
-        Window w(QStringLiteral("novak"), {}, QStringLiteral("[Zaznamy]\nZmena=1\nKontrolnyKod=1\n"), dossier);
+        MainWindowFixture w(setup(QStringLiteral("novak"), {}, QStringLiteral("[Zaznamy]\nZmena=1\nKontrolnyKod=1\n"), dossier));
         if (dossierPage)
-            w.ui().pcKolvar->setCurrentWidget(w.ui().tabRSpisy);
+            w.showPage(QStringLiteral("tabRSpisy"));
         w.queueConfirm();
         w.form->findChild<QAction *>(command)->trigger();
-        QVERIFY2(w.f.dialogs.scriptProblems().isEmpty(), qPrintable(w.f.dialogs.scriptProblems()));
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
         const QString id = QStringLiteral("A-240001-");
         QCOMPARE(w.value(id, "typ_posty1"), kind);
         QCOMPARE(w.value(id, "odosielatel"), QStringLiteral("Mestská polícia"));
@@ -485,12 +401,12 @@ private slots:
 
     void newRecordOnTheDossierPageWithoutDossier()
     {
-        Window w;
-        w.ui().pcKolvar->setCurrentWidget(w.ui().tabRSpisy);
+        MainWindowFixture w(setup());
+        w.showPage(QStringLiteral("tabRSpisy"));
         w.f.dialogs.queueMessage(MsgResult::Ok);
         w.queueConfirm();
         w.form->DPostaNovaClick();
-        QCOMPARE(w.messages(), QStringList{QStringLiteral("Nový záznam: Nie je zvolený spis!")});
+        QCOMPARE(w.f.dialogs.titledTexts(), QStringList{QStringLiteral("Nový záznam: Nie je zvolený spis!")});
         QCOMPARE(w.f.dialogs.calls().first().icon, MsgIcon::Error);
         // The dialog still opened and the record went in without a dossier.
         QCOMPARE(w.count(QStringLiteral("select count(*) from Kolvar where odosielatel='Mestská polícia' and "
@@ -507,8 +423,8 @@ private slots:
     void cancelledCreationLeavesNoRecord()
     {
         QFETCH(int, policy);
-        Window w(QStringLiteral("novak"), {}, QStringLiteral("[Zaznamy]\nZmena=%1\nKontrolnyKod=1\n").arg(policy));
-        const QString kept = w.addRecord(QStringLiteral("D"));
+        MainWindowFixture w(setup(QStringLiteral("novak"), {}, QStringLiteral("[Zaznamy]\nZmena=%1\nKontrolnyKod=1\n").arg(policy)));
+        const QString kept = w.addRecord({QStringLiteral("D")});
         w.chooseOffice(0);
         w.f.dialogs.queueModalResult(QDialog::Rejected);
         w.form->OPostaNovaClick();
@@ -522,8 +438,8 @@ private slots:
 
     void copyTakesTheDescriptiveColumns()
     {
-        Window w;
-        const QString source = w.addRecord(QStringLiteral("O"), 0, QStringLiteral("kovacova"), QStringLiteral("-"));
+        MainWindowFixture w(setup());
+        const QString source = w.addRecord({QStringLiteral("O"), 0, QStringLiteral("kovacova"), QStringLiteral("-")});
         w.chooseOffice(0);
         QVERIFY(w.locate(source));
         w.journal().Edit();
@@ -535,8 +451,8 @@ private slots:
             dialog->findChild<QPushButton *>(QStringLiteral("BtnZapis"))->click();
             return int(QDialog::Accepted);
         });
-        w.ui().mnuKopia1->trigger();
-        QVERIFY2(w.f.dialogs.scriptProblems().isEmpty(), qPrintable(w.f.dialogs.scriptProblems()));
+        w.find<QAction>(QStringLiteral("mnuKopia1"))->trigger();
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
         const QString copy = QStringLiteral("A-240002-");
         for (const char *column : {"typ_posty1", "znacka", "adresat", "vec", "poznamka", "listy", "d_vystav"})
             QVERIFY2(w.value(copy, column) == w.value(source, column), column);
@@ -548,12 +464,12 @@ private slots:
 
     void relatedRecordsShareTheChainHead()
     {
-        Window w;
-        const QString head = w.addRecord(QStringLiteral("I"));
+        MainWindowFixture w(setup());
+        const QString head = w.addRecord({QStringLiteral("I")});
         w.chooseOffice(0);
         QVERIFY(w.locate(head));
         w.queueConfirm();
-        w.ui().popSuvisiaca->trigger();
+        w.find<QAction>(QStringLiteral("popSuvisiaca"))->trigger();
         QCOMPARE(w.value(head, "id_rodica"), head);
         const QString second = QStringLiteral("A-240002-");
         QCOMPARE(w.value(second, "id_rodica"), head);
@@ -563,7 +479,7 @@ private slots:
         w.queueConfirm();
         w.form->mnuSuvisiaca1Click();
         QCOMPARE(w.value(QStringLiteral("A-240003-"), "id_rodica"), head);
-        QVERIFY2(w.f.dialogs.scriptProblems().isEmpty(), qPrintable(w.f.dialogs.scriptProblems()));
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
     }
 
     void replyTurnsTheKind_data()
@@ -578,15 +494,15 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, reply);
-        Window w;
-        const QString original = w.addRecord(kind);
+        MainWindowFixture w(setup());
+        const QString original = w.addRecord({kind});
         w.chooseOffice(0);
         QVERIFY(w.locate(original));
         w.journal().Edit();
         w.field("id_spisu").setAsString(QStringLiteral("A-230005-"));
         w.journal().Post();
         w.queueConfirm();
-        w.ui().mnuOdpoved1->trigger();
+        w.find<QAction>(QStringLiteral("mnuOdpoved1"))->trigger();
         const QString id = QStringLiteral("A-240002-");
         QCOMPARE(w.value(id, "typ_posty1"), reply);
         QCOMPARE(w.value(id, "id_spisu"), QStringLiteral("A-230005-"));
@@ -595,17 +511,17 @@ private slots:
 
     void editChecks()
     {
-        Window w;
-        const QString today = w.addRecord(QStringLiteral("D"));
-        const QString yesterday = w.addRecord(QStringLiteral("D"), 1);
+        MainWindowFixture w(setup());
+        const QString today = w.addRecord({QStringLiteral("D")});
+        const QString yesterday = w.addRecord({QStringLiteral("D"), 1});
         w.showAll();
 
         // A record of yesterday: a notice, then the dialog all the same.
         QVERIFY(w.locate(yesterday));
         w.f.dialogs.queueMessage(MsgResult::Ok);
         w.f.dialogs.queueModalResult(QDialog::Rejected);
-        w.ui().popDennikOprav->trigger();
-        QCOMPARE(w.messages(), QStringList{QStringLiteral("Upozornenie: Staré záznamy nie je možné opravovať !")});
+        w.find<QAction>(QStringLiteral("popDennikOprav"))->trigger();
+        QCOMPARE(w.f.dialogs.titledTexts(), QStringList{QStringLiteral("Upozornenie: Staré záznamy nie je možné opravovať !")});
         QCOMPARE(w.f.dialogs.calls().first().icon, MsgIcon::Information);
         QCOMPARE(w.f.dialogs.calls(widgets::ScriptedDialogService::CallKind::Modal).size(), 1);
 
@@ -618,7 +534,7 @@ private slots:
         w.f.dialogs.clear();
         w.f.dialogs.queueMessage(MsgResult::Ok);
         w.form->DBgDennikDblClick();
-        QCOMPARE(w.messages(), QStringList{QStringLiteral("Výstraha!: Kontrolný kód záznamu nesúhlasí!\r"
+        QCOMPARE(w.f.dialogs.titledTexts(), QStringList{QStringLiteral("Výstraha!: Kontrolný kód záznamu nesúhlasí!\r"
                                                           "Záznam mohol byť neoprávnene zmenený alebo poškodený!")});
         QCOMPARE(w.f.dialogs.calls().first().icon, MsgIcon::Error);
         QVERIFY(w.f.dialogs.calls(widgets::ScriptedDialogService::CallKind::Modal).isEmpty());
@@ -651,15 +567,15 @@ private slots:
         QFETCH(MsgResult, answer);
         QFETCH(QString, refusal);
         QFETCH(QString, after);
-        Window w(QStringLiteral("novak"), {}, QStringLiteral("[Zaznamy]\nZmena=%1\nKontrolnyKod=1\n").arg(policy));
-        const QString id = w.addRecord(QStringLiteral("D"), daysAgo, creator);
+        MainWindowFixture w(setup(QStringLiteral("novak"), {}, QStringLiteral("[Zaznamy]\nZmena=%1\nKontrolnyKod=1\n").arg(policy)));
+        const QString id = w.addRecord({QStringLiteral("D"), daysAgo, creator});
         w.showAll();
         QVERIFY(w.locate(id));
         w.f.dialogs.queueMessage(answer);
         if (!refusal.isEmpty())
             w.f.dialogs.queueMessage(MsgResult::Ok);
-        w.ui().tbZmaz->trigger();
-        QVERIFY2(w.f.dialogs.scriptProblems().isEmpty(), qPrintable(w.f.dialogs.scriptProblems()));
+        w.find<QAction>(QStringLiteral("tbZmaz"))->trigger();
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
         const QList<Call> calls = w.f.dialogs.calls();
         QCOMPARE(calls.first().title, QStringLiteral("Potvrď zmazanie"));
         QCOMPARE(calls.first().text, QStringLiteral("Naozaj zmazať záznam %1 ?").arg(id));
@@ -689,8 +605,8 @@ private slots:
         QFETCH(int, state);
         QFETCH(int, toggled);
         QFETCH(bool, checkedBefore);
-        Window w;
-        const QString id = w.addRecord(QStringLiteral("D"), 0, QStringLiteral("kovacova"));
+        MainWindowFixture w(setup());
+        const QString id = w.addRecord({QStringLiteral("D"), 0, QStringLiteral("kovacova")});
         w.chooseOffice(1);  // only reading: publishing needs no right
         w.showAll();
         QVERIFY(w.locate(id));
@@ -698,11 +614,11 @@ private slots:
         w.field("stav_posty").setAsInteger(state);
         w.journal().Post();
         w.form->popupKolvarPopup();
-        QCOMPARE(w.ui().popDennikWeb->isChecked(), checkedBefore);
-        w.ui().popDennikWeb->trigger();
+        QCOMPARE(w.find<QAction>(QStringLiteral("popDennikWeb"))->isChecked(), checkedBefore);
+        w.find<QAction>(QStringLiteral("popDennikWeb"))->trigger();
         QCOMPARE(w.value(id, "stav_posty").toInt(), toggled);
         w.form->popupKolvarPopup();
-        QCOMPARE(w.ui().popDennikWeb->isChecked(), !checkedBefore);
+        QCOMPARE(w.find<QAction>(QStringLiteral("popDennikWeb"))->isChecked(), !checkedBefore);
         w.form->popDennikWebClick();
         QCOMPARE(w.value(id, "stav_posty").toInt(), state);
         QVERIFY(w.dm->KontrolnyKodOK());
@@ -711,7 +627,7 @@ private slots:
 
     void emptyListCommandsDoNothing()
     {
-        Window w;
+        MainWindowFixture w(setup());
         w.form->DBgDennikDblClick();
         w.form->popDennikWebClick();
         w.form->PostaZmaz1Click();
@@ -720,16 +636,11 @@ private slots:
         QCOMPARE(w.count(QStringLiteral("select count(*) from Kolvar")), 0);
     }
 
-    void takenNumberIsReplacedByTheNextFree_data()
-    {
-        QTest::addColumn<QString>("engine");
-        for (const QString &engine : testEngines())
-            QTest::newRow(qPrintable(engine)) << engine;
-    }
+    void takenNumberIsReplacedByTheNextFree_data() { engineRows(); }
     void takenNumberIsReplacedByTheNextFree()
     {
         QFETCH(QString, engine);
-        Window w(QStringLiteral("novak"), {}, QStringLiteral("[Zaznamy]\nZmena=1\nKontrolnyKod=1\n"), QString(), engine);
+        MainWindowFixture w(setup(QStringLiteral("novak"), {}, QStringLiteral("[Zaznamy]\nZmena=1\nKontrolnyKod=1\n"), QString(), engine));
         auto other = w.f.connect();
         // Another workstation stores a record with the same number between numbering and storing.
         auto newRecord = w.journal().OnNewRecord;
@@ -742,7 +653,7 @@ private slots:
         };
         w.queueConfirm();
         w.form->DPostaNovaClick();
-        QVERIFY2(w.f.dialogs.scriptProblems().isEmpty(), qPrintable(w.f.dialogs.scriptProblems()));
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
         QCOMPARE(w.value(QStringLiteral("A-240002-"), "odosielatel"), QStringLiteral("Mestská polícia"));
         QCOMPARE(w.value(QStringLiteral("A-240001-"), "odosielatel"), QStringLiteral("iná stanica"));
         QCOMPARE(w.count(QStringLiteral("select count(*) from KolvarZmeny where id_posty='A-240002-' and akcia=0")), 1);

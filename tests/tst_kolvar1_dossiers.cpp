@@ -1,11 +1,6 @@
 // The dossier page of the main window and the dossier commands of both popups.
-#include "DataModuleFixture.h"
+#include "MainWindowFixture.h"
 #include "TestMain.h"
-
-#include "admin/KolvarSpis.h"
-#include "detail/KolvarD.h"
-#include "journal/Kolvar1.h"
-#include "ui_Kolvar1.h"
 
 #include <QAction>
 #include <QDialog>
@@ -34,80 +29,36 @@ const QString Dossiers = QStringLiteral(
     "INSERT INTO RSpisy (c_podatelne, id_spisu, utvar, popis, d_vybav, kto_zapis, stav_spisu, d_vystav) "
     "VALUES (2, 'B-240400-', 'OE', 'Iné', NULL, 'novak', 0, julianday('2024-03-01'));\n");
 
-struct Window {
-    Window()
-    {
-        f.createDatabase(Dossiers);
-        f.writeIni(QStringLiteral("[Zaznamy]\nZmena=1\n"));
-        dm = &f.create(QStringLiteral("novak"));
-        dm->Now = [this] { return Noon; };
-        form = std::make_unique<TKolvar1Form>(*dm);
-        detail = std::make_unique<TKolvarDForm>(*dm, form.get());
-        dossier = std::make_unique<TRSpisForm>(*dm, form.get());
-        form->setDetailForm(detail.get());
-        form->setDossierForm(dossier.get());
-        form->setArguments({});
-        form->FormShow();
-    }
-    Ui::TKolvar1Form &ui() { return form->form(); }
-    db::Query &journal() { return dm->QKolvar; }
-    db::Field &field(const char *name) { return dm->QKolvar.FieldByName(QString::fromLatin1(name)); }
-    db::Field &dossierField(const char *name) { return dm->QRSpisy.FieldByName(QString::fromLatin1(name)); }
+// The main window with both dialogs on the dossiers above, for novak.
+MainWindowSetup setup()
+{
+    MainWindowSetup s;
+    s.sql = Dossiers;
+    s.detailForm = true;
+    s.dossierForm = true;
+    return s;
+}
 
-    QString addRecord(const QString &kind, const QString &idSpisu = QString())
-    {
-        journal().Append();
-        field("typ_posty1").setAsString(kind);
-        field("odosielatel").setAsString(QStringLiteral("Ján Kováč"));
-        field("adresat").setAsString(QStringLiteral("Ekonomický odbor"));
-        field("vec").setAsString(QStringLiteral("Žiadosť"));
-        if (!idSpisu.isEmpty())
-            field("id_spisu").setAsString(idSpisu);
-        journal().Post();
-        return field("id_posty").AsString();
-    }
-    QVariant scalar(const QString &sql)
-    {
-        db::Query q(&dm->DBR);
-        q.setSQLText(sql);
-        q.Open();
-        return q.Fields(0).Value();
-    }
-    QVariant recordDossier(const QString &id)
-    {
-        return scalar(QStringLiteral("select id_spisu from Kolvar where id_posty='%1'").arg(id));
-    }
-    QStringList listedDossiers()
-    {
-        QStringList ids;
-        for (dm->QRSpisy.First(); !dm->QRSpisy.Eof(); dm->QRSpisy.Next())
-            ids << dossierField("id_spisu").AsString();
-        dm->QRSpisy.First();
-        return ids;
-    }
-    void chooseOffice(int item)
-    {
-        ui().cbRPodatelne->setCurrentIndex(item);
-        form->cbRPodatelneChange();
-    }
-    void selectDossier(const QString &id)
-    {
-        QVERIFY(dm->QRSpisy.Locate(QStringLiteral("id_spisu"), {id}));
-    }
-    QStringList messages() const
-    {
-        QStringList texts;
-        for (const Call &c : f.dialogs.calls(widgets::ScriptedDialogService::CallKind::Message))
-            texts << c.text;
-        return texts;
-    }
-
-    DataModuleFixture f;
-    TDMR *dm = nullptr;
-    std::unique_ptr<TKolvar1Form> form;
-    std::unique_ptr<TKolvarDForm> detail;
-    std::unique_ptr<TRSpisForm> dossier;
-};
+db::Field &dossierField(MainWindowFixture &w, const char *name)
+{
+    return w.dm->QRSpisy.FieldByName(QString::fromLatin1(name));
+}
+QVariant storedDossier(MainWindowFixture &w, const QString &id)
+{
+    return w.scalar(QStringLiteral("select id_spisu from Kolvar where id_posty='%1'").arg(id));
+}
+QStringList listedDossiers(MainWindowFixture &w)
+{
+    QStringList ids;
+    for (w.dm->QRSpisy.First(); !w.dm->QRSpisy.Eof(); w.dm->QRSpisy.Next())
+        ids << dossierField(w, "id_spisu").AsString();
+    w.dm->QRSpisy.First();
+    return ids;
+}
+bool selectDossier(MainWindowFixture &w, const QString &id)
+{
+    return w.dm->QRSpisy.Locate(QStringLiteral("id_spisu"), {id});
+}
 
 }  // namespace
 
@@ -149,41 +100,41 @@ private slots:
         QFETCH(QString, unit);
         QFETCH(QString, finalId);
         QFETCH(bool, recordFiled);
-        Window w;
-        const QString id = w.addRecord(kind, recordDossier);
+        MainWindowFixture w(setup());
+        const QString id = w.addRecord({kind, 0, QString(), QStringLiteral("Ján Kováč"), recordDossier});
         const QString expectedProposal = proposed.isEmpty() ? id : proposed;
         const QString stored = finalId.isEmpty() ? expectedProposal : finalId;
         QString offeredId, offeredUnit;
         int offeredOffice = -1;
         w.f.dialogs.queueModal([&](QDialog *dialog) {
-            offeredId = w.dossierField("id_spisu").AsString();
-            offeredUnit = w.dossierField("utvar").AsString();
-            offeredOffice = w.dossierField("c_podatelne").AsInteger();
+            offeredId = dossierField(w, "id_spisu").AsString();
+            offeredUnit = dossierField(w, "utvar").AsString();
+            offeredOffice = dossierField(w, "c_podatelne").AsInteger();
             if (!finalId.isEmpty())
-                w.dossierField("id_spisu").setAsString(finalId);
+                dossierField(w, "id_spisu").setAsString(finalId);
             dialog->findChild<QPushButton *>(QStringLiteral("BtnZapis"))->click();
             return int(QDialog::Accepted);
         });
         if (fromJournal)
-            w.ui().popDennikSpisNovy->trigger();
+            w.find<QAction>(QStringLiteral("popDennikSpisNovy"))->trigger();
         else
-            w.ui().popSpisyNovy->trigger();
-        QVERIFY2(w.f.dialogs.scriptProblems().isEmpty(), qPrintable(w.f.dialogs.scriptProblems()));
+            w.find<QAction>(QStringLiteral("popSpisyNovy"))->trigger();
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
         QCOMPARE(offeredId, expectedProposal);
         QCOMPARE(offeredUnit, unit);
         QCOMPARE(offeredOffice, 1);
         QCOMPARE(w.scalar(QStringLiteral("select utvar from RSpisy where id_spisu='%1'").arg(stored)).toString(), unit);
-        QCOMPARE(w.recordDossier(id).toString(), recordFiled ? stored : recordDossier);
+        QCOMPARE(storedDossier(w, id).toString(), recordFiled ? stored : recordDossier);
         // The journal still stands on the record.
         QCOMPARE(w.field("id_posty").AsString(), id);
     }
 
     void newDossierWithoutRecordOnlyExplains()
     {
-        Window w;
+        MainWindowFixture w(setup());
         QVERIFY(w.journal().IsEmpty());
-        w.ui().popSpisyNovy->trigger();
-        QCOMPARE(w.messages(), QStringList{QStringLiteral("Spis je možné založiť len k už existujúcemu registratúrnemu záznamu!\r\n"
+        w.find<QAction>(QStringLiteral("popSpisyNovy"))->trigger();
+        QCOMPARE(w.f.dialogs.texts(), QStringList{QStringLiteral("Spis je možné založiť len k už existujúcemu registratúrnemu záznamu!\r\n"
                                                           "(číslo spisu je číslo prvého registratúrneho záznamu v spise)")});
         QCOMPARE(w.f.dialogs.calls(widgets::ScriptedDialogService::CallKind::Modal).size(), 0);
         QCOMPARE(w.scalar(QStringLiteral("select count(*) from RSpisy")).toInt(), 4);
@@ -201,32 +152,32 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(bool, exists);
-        Window w;
+        MainWindowFixture w(setup());
         w.chooseOffice(1);
-        const QString other = w.addRecord(QStringLiteral("D"));
+        const QString other = w.addRecord({QStringLiteral("D")});
         w.chooseOffice(0);
         const QString id = exists ? other : typed;
-        w.selectDossier(QStringLiteral("A-240100-"));
-        w.ui().pcKolvar->setCurrentWidget(w.ui().tabRSpisy);
+        QVERIFY(selectDossier(w, QStringLiteral("A-240100-")));
+        w.showPage(QStringLiteral("tabRSpisy"));
         w.f.dialogs.queueInput(id);
         if (!exists)
             w.f.dialogs.queueMessage(MsgResult::Ok);
-        w.ui().popSpisyVlozExist->trigger();
-        QVERIFY2(w.f.dialogs.scriptProblems().isEmpty(), qPrintable(w.f.dialogs.scriptProblems()));
+        w.find<QAction>(QStringLiteral("popSpisyVlozExist"))->trigger();
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
         const auto inputs = w.f.dialogs.calls(widgets::ScriptedDialogService::CallKind::Input);
         QCOMPARE(inputs.size(), 1);
         QCOMPARE(inputs[0].title, QStringLiteral("Pridanie do spisu"));
         QCOMPARE(inputs[0].text, QStringLiteral("Vložiť existujúci záznam:"));
-        QCOMPARE(w.ui().pcKolvar->currentWidget(), w.ui().tabRSpisy);
+        QCOMPARE(w.find<QTabWidget>(QStringLiteral("pcKolvar"))->currentWidget(), w.find<QWidget>(QStringLiteral("tabRSpisy")));
         if (exists) {
-            QVERIFY(w.messages().isEmpty());
+            QVERIFY(w.f.dialogs.texts().isEmpty());
             QCOMPARE(w.journal().RecordCount(), 1);
-            QCOMPARE(w.recordDossier(other).toString(), QStringLiteral("A-240100-"));
+            QCOMPARE(storedDossier(w, other).toString(), QStringLiteral("A-240100-"));
         } else {
-            QCOMPARE(w.messages(), QStringList{QStringLiteral("Registratúrny záznam %1 neexistuje!").arg(typed)});
+            QCOMPARE(w.f.dialogs.texts(), QStringList{QStringLiteral("Registratúrny záznam %1 neexistuje!").arg(typed)});
             QVERIFY(w.journal().Active());
             QVERIFY(w.journal().IsEmpty());
-            QVERIFY(w.recordDossier(other).isNull());
+            QVERIFY(storedDossier(w, other).isNull());
         }
     }
 
@@ -243,24 +194,24 @@ private slots:
         QFETCH(QString, recordDossier);
         QFETCH(QString, caption);
         QFETCH(QString, after);
-        Window w;
-        QCOMPARE(w.ui().popDennikSpisVlozit->text(), QStringLiteral("&Vložiť do ..."));
-        w.ui().pcKolvar->setCurrentWidget(w.ui().tabKolvar);
-        const QString id = w.addRecord(QStringLiteral("D"), recordDossier);
-        w.ui().filterSpisyVsetky->setChecked(true);
-        w.ui().btnSpisyFiltruj->click();
-        w.selectDossier(QStringLiteral("A-240300-"));
-        emit w.ui().popupKolvar->aboutToShow();
-        QCOMPARE(w.ui().popDennikSpisVlozit->text(), caption);
-        w.ui().popDennikSpisVlozit->trigger();
-        const QVariant stored = w.recordDossier(id);
+        MainWindowFixture w(setup());
+        QCOMPARE(w.find<QAction>(QStringLiteral("popDennikSpisVlozit"))->text(), QStringLiteral("&Vložiť do ..."));
+        w.showPage(QStringLiteral("tabKolvar"));
+        const QString id = w.addRecord({QStringLiteral("D"), 0, QString(), QStringLiteral("Ján Kováč"), recordDossier});
+        w.find<QRadioButton>(QStringLiteral("filterSpisyVsetky"))->setChecked(true);
+        w.find<QPushButton>(QStringLiteral("btnSpisyFiltruj"))->click();
+        QVERIFY(selectDossier(w, QStringLiteral("A-240300-")));
+        emit w.find<QMenu>(QStringLiteral("popupKolvar"))->aboutToShow();
+        QCOMPARE(w.find<QAction>(QStringLiteral("popDennikSpisVlozit"))->text(), caption);
+        w.find<QAction>(QStringLiteral("popDennikSpisVlozit"))->trigger();
+        const QVariant stored = storedDossier(w, id);
         if (after.isEmpty())
             QVERIFY(stored.isNull());
         else
             QCOMPARE(stored.toString(), after);
         // Opened again, the popup offers the other way.
-        emit w.ui().popupKolvar->aboutToShow();
-        QCOMPARE(w.ui().popDennikSpisVlozit->text(),
+        emit w.find<QMenu>(QStringLiteral("popupKolvar"))->aboutToShow();
+        QCOMPARE(w.find<QAction>(QStringLiteral("popDennikSpisVlozit"))->text(),
                  after.isEmpty() ? QStringLiteral("&Vložiť do A-240300-") : QStringLiteral("&Vybrať z A-240300-"));
     }
 
@@ -282,32 +233,32 @@ private slots:
         QFETCH(QString, unit);
         QFETCH(QString, from);
         QFETCH(QString, listed);
-        Window w;
+        MainWindowFixture w(setup());
         // At the start the list holds the user's own open dossiers.
-        QCOMPARE(w.listedDossiers().join(QLatin1Char(' ')), QStringLiteral("A-240100-"));
-        w.ui().pcKolvar->setCurrentWidget(w.ui().tabRSpisy);
+        QCOMPARE(listedDossiers(w).join(QLatin1Char(' ')), QStringLiteral("A-240100-"));
+        w.showPage(QStringLiteral("tabRSpisy"));
         w.form->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
-        w.ui().btnSpisyFilter->click();
-        QVERIFY(w.ui().gbSpisyFilter->isVisible());
-        QCOMPARE(QApplication::focusWidget(), w.ui().filterSpisyD_VYSTAV1);
-        (all ? w.ui().filterSpisyVsetky : w.ui().filterSpisyOtvorene)->setChecked(true);
-        w.ui().filterSpisyUTVAR->setFocus();
-        QTest::keyClicks(w.ui().filterSpisyUTVAR, unit);
-        QCOMPARE(w.ui().filterSpisyUTVAR->text(), unit.toUpper());
+        w.find<QPushButton>(QStringLiteral("btnSpisyFilter"))->click();
+        QVERIFY(w.find<QGroupBox>(QStringLiteral("gbSpisyFilter"))->isVisible());
+        QCOMPARE(QApplication::focusWidget(), w.find<QLineEdit>(QStringLiteral("filterSpisyD_VYSTAV1")));
+        (all ? w.find<QRadioButton>(QStringLiteral("filterSpisyVsetky")) : w.find<QRadioButton>(QStringLiteral("filterSpisyOtvorene")))->setChecked(true);
+        w.find<QLineEdit>(QStringLiteral("filterSpisyUTVAR"))->setFocus();
+        QTest::keyClicks(w.find<QLineEdit>(QStringLiteral("filterSpisyUTVAR")), unit);
+        QCOMPARE(w.find<QLineEdit>(QStringLiteral("filterSpisyUTVAR"))->text(), unit.toUpper());
         if (!from.isEmpty())
-            w.ui().filterSpisyD_VYSTAV1->setText(from);
-        w.ui().filterSpisyPOPIS->setText(QString());
-        w.ui().btnSpisyFiltruj->click();
-        QVERIFY2(w.f.dialogs.scriptProblems().isEmpty(), qPrintable(w.f.dialogs.scriptProblems()));
-        QStringList ids = w.listedDossiers();
+            w.find<QLineEdit>(QStringLiteral("filterSpisyD_VYSTAV1"))->setText(from);
+        w.find<QLineEdit>(QStringLiteral("filterSpisyPOPIS"))->setText(QString());
+        w.find<QPushButton>(QStringLiteral("btnSpisyFiltruj"))->click();
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
+        QStringList ids = listedDossiers(w);
         ids.sort();
         QCOMPARE(ids.join(QLatin1Char(' ')), listed);
-        QVERIFY(!w.ui().gbSpisyFilter->isVisible());
-        QVERIFY(w.ui().filterSpisyUTVAR->text().isEmpty());
-        QCOMPARE(w.ui().filterSpisyVsetky->isChecked(), all);
+        QVERIFY(!w.find<QGroupBox>(QStringLiteral("gbSpisyFilter"))->isVisible());
+        QVERIFY(w.find<QLineEdit>(QStringLiteral("filterSpisyUTVAR"))->text().isEmpty());
+        QCOMPARE(w.find<QRadioButton>(QStringLiteral("filterSpisyVsetky"))->isChecked(), all);
         // The dates stay for the next filter.
-        QCOMPARE(w.ui().filterSpisyD_VYSTAV1->displayText(), from.isEmpty() ? QStringLiteral("__.__.20__") : from);
+        QCOMPARE(w.find<QLineEdit>(QStringLiteral("filterSpisyD_VYSTAV1"))->displayText(), from.isEmpty() ? QStringLiteral("__.__.20__") : from);
         w.form->hide();
     }
 
@@ -323,11 +274,11 @@ private slots:
     {
         QFETCH(bool, fromToolbar);
         QFETCH(MsgResult, answer);
-        Window w;
-        w.ui().pcKolvar->setCurrentWidget(w.ui().tabRSpisy);
+        MainWindowFixture w(setup());
+        w.showPage(QStringLiteral("tabRSpisy"));
         w.f.dialogs.queueMessage(answer);
-        (fromToolbar ? w.ui().tbZmaz : w.ui().popSpisyZmaz)->trigger();
-        QVERIFY2(w.f.dialogs.scriptProblems().isEmpty(), qPrintable(w.f.dialogs.scriptProblems()));
+        (fromToolbar ? w.find<QAction>(QStringLiteral("tbZmaz")) : w.find<QAction>(QStringLiteral("popSpisyZmaz")))->trigger();
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
         const auto asked = w.f.dialogs.calls(widgets::ScriptedDialogService::CallKind::Message);
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0].title, QStringLiteral("Potvrď zmazanie"));
@@ -340,23 +291,23 @@ private slots:
 
     void dossierRecordsAndPopupStates()
     {
-        Window w;
-        const QString filed = w.addRecord(QStringLiteral("D"), QStringLiteral("A-240100-"));
-        w.addRecord(QStringLiteral("O"));
-        w.ui().pcKolvar->setCurrentWidget(w.ui().tabRSpisy);
-        emit w.ui().popupRSpisy->aboutToShow();
-        for (QAction *a : {w.ui().popSpisyZaznamy, w.ui().popSpisyOprav, w.ui().popSpisyZmaz, w.ui().popSpisyVloz->menuAction()})
+        MainWindowFixture w(setup());
+        const QString filed = w.addRecord({QStringLiteral("D"), 0, QString(), QStringLiteral("Ján Kováč"), QStringLiteral("A-240100-")});
+        w.addRecord({QStringLiteral("O")});
+        w.showPage(QStringLiteral("tabRSpisy"));
+        emit w.find<QMenu>(QStringLiteral("popupRSpisy"))->aboutToShow();
+        for (QAction *a : {w.find<QAction>(QStringLiteral("popSpisyZaznamy")), w.find<QAction>(QStringLiteral("popSpisyOprav")), w.find<QAction>(QStringLiteral("popSpisyZmaz")), w.find<QMenu>(QStringLiteral("popSpisyVloz"))->menuAction()})
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
-        w.ui().popSpisyZaznamy->trigger();
-        QCOMPARE(w.ui().pcKolvar->currentWidget(), w.ui().tabKolvar);
+        w.find<QAction>(QStringLiteral("popSpisyZaznamy"))->trigger();
+        QCOMPARE(w.find<QTabWidget>(QStringLiteral("pcKolvar"))->currentWidget(), w.find<QWidget>(QStringLiteral("tabKolvar")));
         QCOMPARE(w.journal().RecordCount(), 1);
         QCOMPARE(w.field("id_posty").AsString(), filed);
 
         // A filter that finds nothing leaves no dossier to act on.
-        w.ui().filterSpisyID_SPISU->setText(QStringLiteral("X"));
-        w.ui().btnSpisyFiltruj->click();
-        emit w.ui().popupRSpisy->aboutToShow();
-        for (QAction *a : {w.ui().popSpisyZaznamy, w.ui().popSpisyOprav, w.ui().popSpisyZmaz, w.ui().popSpisyVloz->menuAction()})
+        w.find<QLineEdit>(QStringLiteral("filterSpisyID_SPISU"))->setText(QStringLiteral("X"));
+        w.find<QPushButton>(QStringLiteral("btnSpisyFiltruj"))->click();
+        emit w.find<QMenu>(QStringLiteral("popupRSpisy"))->aboutToShow();
+        for (QAction *a : {w.find<QAction>(QStringLiteral("popSpisyZaznamy")), w.find<QAction>(QStringLiteral("popSpisyOprav")), w.find<QAction>(QStringLiteral("popSpisyZmaz")), w.find<QMenu>(QStringLiteral("popSpisyVloz"))->menuAction()})
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
         // Opening through the grid or the toolbar makes no dossier out of nothing.
         w.form->DBgSpisyDblClick();
@@ -366,15 +317,15 @@ private slots:
 
     void openingEditsTheSelectedDossier()
     {
-        Window w;
-        w.ui().pcKolvar->setCurrentWidget(w.ui().tabRSpisy);
+        MainWindowFixture w(setup());
+        w.showPage(QStringLiteral("tabRSpisy"));
         w.f.dialogs.queueModal([&](QDialog *dialog) {
-            w.dossierField("popis").setAsString(QStringLiteral("Stavba domu"));
+            dossierField(w, "popis").setAsString(QStringLiteral("Stavba domu"));
             dialog->findChild<QPushButton *>(QStringLiteral("BtnZapis"))->click();
             return int(QDialog::Accepted);
         });
-        w.ui().tbOtvor->trigger();
-        QVERIFY2(w.f.dialogs.scriptProblems().isEmpty(), qPrintable(w.f.dialogs.scriptProblems()));
+        w.find<QAction>(QStringLiteral("tbOtvor"))->trigger();
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
         QCOMPARE(w.scalar(QStringLiteral("select popis from RSpisy where id_spisu='A-240100-'")).toString(),
                  QStringLiteral("Stavba domu"));
         QCOMPARE(w.scalar(QStringLiteral("select count(*) from RSpisy")).toInt(), 4);

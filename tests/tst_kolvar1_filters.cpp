@@ -1,11 +1,8 @@
 // Finding records in the main window: the journal filter panel, the quick filters, the list of
 // unresolved records and the colours of the grids' rows.
-#include "DataModuleFixture.h"
+#include "MainWindowFixture.h"
 #include "TestMain.h"
 #include "WidgetHelpers.h"
-
-#include "journal/Kolvar1.h"
-#include "ui_Kolvar1.h"
 #include "widgets/DBGrid.h"
 
 #include <QAction>
@@ -34,22 +31,24 @@ INSERT INTO RSpisy (c_podatelne, id_spisu, popis, utvar, d_vystav, d_vybav, kto_
  (1, 'S-1', 'Uzavretý', 'Ekonomický odbor', %4, %2, 'novak', 0);
 )";
 
-struct Window {
-    Window()
+MainWindowSetup setup()
+{
+    auto date = [](int daysBack) { return QStringLiteral("julianday('%1')").arg(Today.addDays(-daysBack).toString(Qt::ISODate)); };
+    MainWindowSetup s;
+    s.sql = QString::fromUtf8(Records).arg(date(0), date(7), date(8), date(31));
+    s.ini = QStringLiteral("[Ciselniky]\nTyp3=,D,E\n");
+    s.now = QDateTime(Today, QTime(12, 0));
+    return s;
+}
+
+// The main window shown and active, so typed keys reach its fields.
+struct Window : MainWindowFixture {
+    Window() : MainWindowFixture(setup())
     {
-        auto date = [](int daysBack) { return QStringLiteral("julianday('%1')").arg(Today.addDays(-daysBack).toString(Qt::ISODate)); };
-        f.createDatabase(QString::fromUtf8(Records).arg(date(0), date(7), date(8), date(31)));
-        f.writeIni(QStringLiteral("[Ciselniky]\nTyp3=,D,E\n"));
-        dm = &f.create(QStringLiteral("novak"));
-        dm->Now = [] { return QDateTime(Today, QTime(12, 0)); };
-        form = std::make_unique<TKolvar1Form>(*dm);
-        form->setArguments({});
-        form->FormShow();
         form->show();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
-    Ui::TKolvar1Form &ui() { return form->form(); }
     QStringList ids()
     {
         QStringList out;
@@ -68,10 +67,6 @@ struct Window {
         dm->QKolvar.Open();
     }
     int messages() const { return f.dialogs.calls(CallKind::Message).size(); }
-
-    DataModuleFixture f;
-    TDMR *dm = nullptr;
-    std::unique_ptr<TKolvar1Form> form;
 };
 
 QString d(int daysBack) { return Today.addDays(-daysBack).toString(QStringLiteral("ddMMyy")); }
@@ -85,24 +80,24 @@ private slots:
     void panelOpensFromTheJournalPageOnly()
     {
         Window w;
-        w.ui().pcKolvar->setCurrentWidget(w.ui().tabKolvar);
-        w.ui().filterOdosielatel->setText(QStringLiteral("Nitra"));
-        w.ui().mnuNajdi->trigger();
-        QVERIFY(w.ui().gbFilter->isVisible());
-        QVERIFY(w.ui().filterD_POSTY1->hasFocus());
+        w.showPage(QStringLiteral("tabKolvar"));
+        w.find<QLineEdit>(QStringLiteral("filterOdosielatel"))->setText(QStringLiteral("Nitra"));
+        w.find<QAction>(QStringLiteral("mnuNajdi"))->trigger();
+        QVERIFY(w.find<QGroupBox>(QStringLiteral("gbFilter"))->isVisible());
+        QVERIFY(w.find<QLineEdit>(QStringLiteral("filterD_POSTY1"))->hasFocus());
         // The fields keep what they held.
-        QCOMPARE(w.ui().filterOdosielatel->text(), QStringLiteral("Nitra"));
-        w.ui().tbFilter->trigger();
-        QVERIFY(!w.ui().gbFilter->isVisible());
+        QCOMPARE(w.find<QLineEdit>(QStringLiteral("filterOdosielatel"))->text(), QStringLiteral("Nitra"));
+        w.find<QAction>(QStringLiteral("tbFilter"))->trigger();
+        QVERIFY(!w.find<QGroupBox>(QStringLiteral("gbFilter"))->isVisible());
         QVERIFY(testing::clickButton(w.form.get(), QStringLiteral("btnDennikFilter")));
-        QVERIFY(w.ui().gbFilter->isVisible());
-        w.ui().btnDennikFilter->click();
-        w.ui().pcKolvar->setCurrentWidget(w.ui().tabNevybavene);
-        w.ui().tbFilter->trigger();
-        QVERIFY(!w.ui().gbFilter->isVisible());
+        QVERIFY(w.find<QGroupBox>(QStringLiteral("gbFilter"))->isVisible());
+        w.find<QPushButton>(QStringLiteral("btnDennikFilter"))->click();
+        w.showPage(QStringLiteral("tabNevybavene"));
+        w.find<QAction>(QStringLiteral("tbFilter"))->trigger();
+        QVERIFY(!w.find<QGroupBox>(QStringLiteral("gbFilter"))->isVisible());
         // The type boxes offer the configured types.
-        QCOMPARE(w.ui().filterTYP3->count(), 3);
-        QCOMPARE(w.ui().filterTYP3->itemText(2), QStringLiteral("E"));
+        QCOMPARE(w.find<QComboBox>(QStringLiteral("filterTYP3"))->count(), 3);
+        QCOMPARE(w.find<QComboBox>(QStringLiteral("filterTYP3"))->itemText(2), QStringLiteral("E"));
     }
 
     // Each row: the fields typed as a clerk would, Enter in the last one, and the records shown.
@@ -130,10 +125,10 @@ private slots:
         QFETCH(QStringList, typed);
         QFETCH(QStringList, shown);
         Window w;
-        w.ui().filterKRAJINA->setCurrentIndex(1);
-        w.ui().filterTYP1->setCurrentIndex(2);
-        w.ui().filterTYP3->setCurrentIndex(-1);
-        w.ui().btnDennikFilter->click();
+        w.find<QComboBox>(QStringLiteral("filterKRAJINA"))->setCurrentIndex(1);
+        w.find<QComboBox>(QStringLiteral("filterTYP1"))->setCurrentIndex(2);
+        w.find<QComboBox>(QStringLiteral("filterTYP3"))->setCurrentIndex(-1);
+        w.find<QPushButton>(QStringLiteral("btnDennikFilter"))->click();
         QString last = QStringLiteral("filterObsah");
         for (const QString &entry : typed) {
             last = entry.section(QLatin1Char('='), 0, 0);
@@ -143,27 +138,27 @@ private slots:
         QCOMPARE(w.ids(), shown);
         QCOMPARE(w.messages(), 0);
         // Whatever the outcome, the panel is emptied and hidden; the two unread boxes keep their choice.
-        QVERIFY(!w.ui().gbFilter->isVisible());
-        for (QLineEdit *edit : w.ui().gbFilter->findChildren<QLineEdit *>()) {
-            if (edit == w.ui().filterD_POSTY1 || edit == w.ui().filterD_POSTY2)
+        QVERIFY(!w.find<QGroupBox>(QStringLiteral("gbFilter"))->isVisible());
+        for (QLineEdit *edit : w.find<QGroupBox>(QStringLiteral("gbFilter"))->findChildren<QLineEdit *>()) {
+            if (edit == w.find<QLineEdit>(QStringLiteral("filterD_POSTY1")) || edit == w.find<QLineEdit>(QStringLiteral("filterD_POSTY2")))
                 QCOMPARE(edit->displayText(), QStringLiteral("__.__.20__"));
-            else if (edit->parent() != w.ui().filterKRAJINA && edit->parent() != w.ui().filterTYP1)
+            else if (edit->parent() != w.find<QComboBox>(QStringLiteral("filterKRAJINA")) && edit->parent() != w.find<QComboBox>(QStringLiteral("filterTYP1")))
                 QVERIFY2(edit->text().isEmpty(), qPrintable(edit->objectName()));
         }
-        QCOMPARE(w.ui().filterTYP3->currentIndex(), -1);
-        QCOMPARE(w.ui().filterKRAJINA->currentText(), QStringLiteral("ZAH"));
-        QCOMPARE(w.ui().filterTYP1->currentText(), QStringLiteral("O"));
+        QCOMPARE(w.find<QComboBox>(QStringLiteral("filterTYP3"))->currentIndex(), -1);
+        QCOMPARE(w.find<QComboBox>(QStringLiteral("filterKRAJINA"))->currentText(), QStringLiteral("ZAH"));
+        QCOMPARE(w.find<QComboBox>(QStringLiteral("filterTYP1"))->currentText(), QStringLiteral("O"));
     }
 
     void typeAndMarkFromThePanel()
     {
         Window w;
-        w.ui().btnDennikFilter->click();
-        w.ui().filterTYP3->setCurrentIndex(2);
-        w.ui().filterZNACKA->setEditText(QStringLiteral("A"));
-        w.ui().btnDennikFiltruj->click();
+        w.find<QPushButton>(QStringLiteral("btnDennikFilter"))->click();
+        w.find<QComboBox>(QStringLiteral("filterTYP3"))->setCurrentIndex(2);
+        w.find<QComboBox>(QStringLiteral("filterZNACKA"))->setEditText(QStringLiteral("A"));
+        w.find<QPushButton>(QStringLiteral("btnDennikFiltruj"))->click();
         QCOMPARE(w.ids(), QStringList{"A-240003-"});
-        QCOMPARE(w.ui().filterZNACKA->currentText(), QString());
+        QCOMPARE(w.find<QComboBox>(QStringLiteral("filterZNACKA"))->currentText(), QString());
     }
 
     void quickFilters_data()
@@ -206,7 +201,7 @@ private slots:
         Window w;
         w.dm->QKolvar.Close();
         SetSQL(w.dm->QKolvar, QStringLiteral("select * from Kolvar where\r\n"));
-        w.ui().popFilterNezaradene->trigger();
+        w.find<QAction>(QStringLiteral("popFilterNezaradene"))->trigger();
         QVERIFY(!w.dm->QKolvar.Active());
         QCOMPARE(w.messages(), 1);
     }
@@ -214,16 +209,16 @@ private slots:
     void unresolvedPage()
     {
         Window w;
-        w.ui().pcKolvar->setCurrentWidget(w.ui().tabNevybavene);
-        QCOMPARE(w.ui().lNevybavene->text(),
+        w.showPage(QStringLiteral("tabNevybavene"));
+        QCOMPARE(w.find<QLabel>(QStringLiteral("lNevybavene"))->text(),
                  QStringLiteral("Nevybavené registratúrne záznamy pridelené používateľovi \"novak\" alebo útvaru \"Ekonomický odbor\":"));
         // Assigned to the user or the department, after the day 31 days back.
         QCOMPARE(w.ids(), (QStringList{"A-240001-", "A-240002-", "A-240003-"}));
-        QCOMPARE(w.ui().DBgNevybavene->model()->rowCount(), 3);
+        QCOMPARE(w.find<widgets::DBGrid>(QStringLiteral("DBgNevybavene"))->model()->rowCount(), 3);
         // Every time the page is shown, the list is read again.
-        w.ui().pcKolvar->setCurrentWidget(w.ui().tabKolvar);
+        w.showPage(QStringLiteral("tabKolvar"));
         w.showOffice1();
-        w.ui().pcKolvar->setCurrentWidget(w.ui().tabNevybavene);
+        w.showPage(QStringLiteral("tabNevybavene"));
         QCOMPARE(w.ids().size(), 3);
     }
 
@@ -245,9 +240,9 @@ private slots:
         QFETCH(QString, control);
         Window w;
         const bool dossiers = control.contains(QLatin1String("Spisy"));
-        w.ui().pcKolvar->setCurrentWidget(dossiers ? w.ui().tabRSpisy : w.ui().tabKolvar);
-        (dossiers ? w.ui().btnSpisyFilter : w.ui().btnDennikFilter)->click();
-        QGroupBox *panel = dossiers ? w.ui().gbSpisyFilter : w.ui().gbFilter;
+        w.find<QTabWidget>(QStringLiteral("pcKolvar"))->setCurrentWidget(dossiers ? w.find(QStringLiteral("tabRSpisy")) : w.find(QStringLiteral("tabKolvar")));
+        (dossiers ? w.find<QPushButton>(QStringLiteral("btnSpisyFilter")) : w.find<QPushButton>(QStringLiteral("btnDennikFilter")))->click();
+        QGroupBox *panel = dossiers ? w.find<QGroupBox>(QStringLiteral("gbSpisyFilter")) : w.find<QGroupBox>(QStringLiteral("gbFilter"));
         QVERIFY(panel->isVisible());
         const QString before = GetSQL(dossiers ? w.dm->QRSpisy : w.dm->QKolvar);
         if (control == QLatin1String("filterD_POSTY1"))
@@ -257,7 +252,7 @@ private slots:
         const QString after = GetSQL(dossiers ? w.dm->QRSpisy : w.dm->QKolvar);
         QVERIFY(after != before);
         if (dossiers)
-            QVERIFY(after.contains(QLatin1String("d_vybav IS NULL")) != w.ui().filterSpisyVsetky->isChecked());
+            QVERIFY(after.contains(QLatin1String("d_vybav IS NULL")) != w.find<QRadioButton>(QStringLiteral("filterSpisyVsetky"))->isChecked());
         else
             QCOMPARE(w.ids(), (QStringList{"A-240001-", "A-240002-"}));
         QCOMPARE(w.messages(), 0);
@@ -278,17 +273,17 @@ private slots:
         w.form->resize(1000, 640);
         const bool dossiers = page == QLatin1String("tabRSpisy");
         if (dossiers) {
-            w.ui().filterSpisyVsetky->setChecked(true);
-            w.ui().btnSpisyFiltruj->click();
+            w.find<QRadioButton>(QStringLiteral("filterSpisyVsetky"))->setChecked(true);
+            w.find<QPushButton>(QStringLiteral("btnSpisyFiltruj"))->click();
         }
-        w.ui().pcKolvar->setCurrentWidget(dossiers ? w.ui().tabRSpisy : w.ui().tabKolvar);
-        auto *grid = dossiers ? w.ui().DBgSpisy : w.ui().DBgDennik;
+        w.find<QTabWidget>(QStringLiteral("pcKolvar"))->setCurrentWidget(dossiers ? w.find(QStringLiteral("tabRSpisy")) : w.find(QStringLiteral("tabKolvar")));
+        auto *grid = dossiers ? w.find<widgets::DBGrid>(QStringLiteral("DBgSpisy")) : w.find<widgets::DBGrid>(QStringLiteral("DBgDennik"));
         // Rows everywhere behind the panel, in a colour the panel has nowhere.
         grid->setAlternateRowColor(QColor(255, 0, 255));
         grid->setDrawCellHook([](int, const db::Field *, db::Query &, widgets::CellStyle &style) { style.background = QColor(255, 0, 255); });
         grid->verticalHeader()->setDefaultSectionSize(12);
-        (dossiers ? w.ui().btnSpisyFilter : w.ui().btnDennikFilter)->click();
-        QGroupBox *panel = dossiers ? w.ui().gbSpisyFilter : w.ui().gbFilter;
+        (dossiers ? w.find<QPushButton>(QStringLiteral("btnSpisyFilter")) : w.find<QPushButton>(QStringLiteral("btnDennikFilter")))->click();
+        QGroupBox *panel = dossiers ? w.find<QGroupBox>(QStringLiteral("gbSpisyFilter")) : w.find<QGroupBox>(QStringLiteral("gbFilter"));
         QTRY_VERIFY(panel->isVisible());
         QVERIFY(grid->geometry().contains(panel->geometry()));
         QVERIFY(panel->geometry().right() > grid->geometry().center().x());
@@ -307,26 +302,26 @@ private slots:
     void journalPageShowsTheJournalAgain()
     {
         Window w;
-        w.ui().btnDennikFilter->click();
+        w.find<QPushButton>(QStringLiteral("btnDennikFilter"))->click();
         QVERIFY(testing::typeInto(w.form.get(), QStringLiteral("filterObsah"), QStringLiteral("Porada")));
-        w.ui().btnDennikFiltruj->click();
+        w.find<QPushButton>(QStringLiteral("btnDennikFiltruj"))->click();
         const QString filtered = GetSQL(w.dm->QKolvar);
         QCOMPARE(w.ids(), QStringList{"A-240004-"});
-        w.ui().pcKolvar->setCurrentWidget(w.ui().tabNevybavene);
+        w.find<QTabWidget>(QStringLiteral("pcKolvar"))->setCurrentWidget(w.find(QStringLiteral("tabNevybavene")));
         QCOMPARE(w.ids(), (QStringList{"A-240001-", "A-240002-", "A-240003-"}));
-        w.ui().pcKolvar->setCurrentWidget(w.ui().tabKolvar);
+        w.find<QTabWidget>(QStringLiteral("pcKolvar"))->setCurrentWidget(w.find(QStringLiteral("tabKolvar")));
         QCOMPARE(GetSQL(w.dm->QKolvar), filtered);
         QCOMPARE(w.ids(), QStringList{"A-240004-"});
         // Through the dossier page too.
-        w.ui().pcKolvar->setCurrentWidget(w.ui().tabNevybavene);
-        w.ui().pcKolvar->setCurrentWidget(w.ui().tabRSpisy);
+        w.find<QTabWidget>(QStringLiteral("pcKolvar"))->setCurrentWidget(w.find(QStringLiteral("tabNevybavene")));
+        w.find<QTabWidget>(QStringLiteral("pcKolvar"))->setCurrentWidget(w.find(QStringLiteral("tabRSpisy")));
         QCOMPARE(w.ids(), QStringList{"A-240004-"});
 
-        w.ui().pcKolvar->setCurrentWidget(w.ui().tabNevybavene);
-        w.ui().cbRPodatelne->setCurrentIndex(1);
+        w.find<QTabWidget>(QStringLiteral("pcKolvar"))->setCurrentWidget(w.find(QStringLiteral("tabNevybavene")));
+        w.find<QComboBox>(QStringLiteral("cbRPodatelne"))->setCurrentIndex(1);
         w.form->cbRPodatelneChange();
         QCOMPARE(w.ids(), QStringList{"B-240001-"});
-        w.ui().pcKolvar->setCurrentWidget(w.ui().tabKolvar);
+        w.find<QTabWidget>(QStringLiteral("pcKolvar"))->setCurrentWidget(w.find(QStringLiteral("tabKolvar")));
         QCOMPARE(w.ids(), QStringList{"B-240001-"});
         QVERIFY(GetSQL(w.dm->QKolvar).contains(QLatin1String("d_posty=")));
         QCOMPARE(w.messages(), 0);

@@ -1,6 +1,6 @@
 // The main window's output commands (print preview, compact list, export), the history window
 // and the administrator's settings dialog.
-#include "DataModuleFixture.h"
+#include "MainWindowFixture.h"
 #include "TestMain.h"
 #include "WidgetHelpers.h"
 
@@ -8,7 +8,6 @@
 #include "journal/Kolvar1.h"
 #include "journal/KolvarZmeny.h"
 #include "reports/PrintCommands.h"
-#include "ui_Kolvar1.h"
 #include "widgets/DBGrid.h"
 
 #include <QAction>
@@ -26,33 +25,30 @@ using CallKind = widgets::ScriptedDialogService::CallKind;
 
 namespace {
 
-const QDateTime Noon(QDate(2024, 3, 5), QTime(12, 0));
+MainWindowSetup setup(const QStringList &arguments)
+{
+    MainWindowSetup s;
+    s.arguments = arguments;
+    return s;
+}
 
 // The main window on a demo database, shown for novak with the given switches, the journal
 // holding three records of today.
-struct Window {
-    explicit Window(const QStringList &arguments = {})
+struct Window : MainWindowFixture {
+    explicit Window(const QStringList &arguments = {}) : MainWindowFixture(setup(arguments))
     {
-        f.createDatabase();
-        f.writeIni(QStringLiteral("[Zaznamy]\nZmena=1\n"));
-        dm = &f.create();
-        dm->Now = [this] { return Noon; };
-        form = std::make_unique<TKolvar1Form>(*dm);
-        form->setArguments(arguments);
-        form->FormShow();
         for (const char *sender : {"Ján Kováč", "Mestská polícia", "Daňový úrad \"Juh\""})
-            ids << addRecord(QString::fromUtf8(sender));
+            ids << addIncoming(QString::fromUtf8(sender));
     }
-    Ui::TKolvar1Form &ui() { return form->form(); }
-    db::Query &journal() { return dm->QKolvar; }
 
-    QString addRecord(const QString &sender)
+    // An incoming record with nothing but its sender.
+    QString addIncoming(const QString &sender)
     {
         journal().Append();
-        journal().FieldByName(QStringLiteral("typ_posty1")).setAsString(QStringLiteral("D"));
-        journal().FieldByName(QStringLiteral("odosielatel")).setAsString(sender);
+        field("typ_posty1").setAsString(QStringLiteral("D"));
+        field("odosielatel").setAsString(sender);
         journal().Post();
-        return journal().FieldByName(QStringLiteral("id_posty")).AsString();
+        return field("id_posty").AsString();
     }
 
     // Answers the next preview: notes the list it shows and closes it.
@@ -65,11 +61,7 @@ struct Window {
             return int(QDialog::Rejected);
         });
     }
-    QString problems() const { return f.dialogs.scriptProblems(); }
 
-    DataModuleFixture f;
-    TDMR *dm = nullptr;
-    std::unique_ptr<TKolvar1Form> form;
     QStringList ids;
     QStringList previewed;
 };
@@ -104,13 +96,13 @@ private slots:
         QFETCH(bool, dossierPage);
         QFETCH(QString, layout);
         Window w;
-        w.ui().pcKolvar->setCurrentWidget(dossierPage ? w.ui().tabRSpisy : w.ui().tabKolvar);
+        w.showPage(dossierPage ? QStringLiteral("tabRSpisy") : QStringLiteral("tabKolvar"));
         w.queuePreview();
         if (auto *button = w.form->findChild<QPushButton *>(command))
             button->click();
         else
             w.form->findChild<QAction *>(command)->trigger();
-        QVERIFY2(w.problems().isEmpty(), qPrintable(w.problems()));
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
         QCOMPARE(w.previewed, QStringList{layout});
         const QList<Call> modals = w.f.dialogs.calls(CallKind::Modal);
         QCOMPARE(modals.first().text, QStringLiteral("frPreview"));
@@ -141,7 +133,7 @@ private slots:
         if (!printNow)
             w.queuePreview();
         w.form->findChild<QAction *>(command)->trigger();
-        QVERIFY2(w.problems().isEmpty(), qPrintable(w.problems()));
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
         const QList<Call> questions = w.f.dialogs.calls(CallKind::Message);
         QCOMPARE(questions.size(), 1);
         QCOMPARE(questions.first().text, QStringLiteral("Tlačiť na tlačiareň ?"));
@@ -178,25 +170,25 @@ private slots:
         };
         w.form->setPrinters(printers);
         if (shown == QLatin1String("quick filter")) {
-            w.ui().popFilterNezaradene->trigger();
+            w.find<QAction>(QStringLiteral("popFilterNezaradene"))->trigger();
         } else if (shown.endsWith(QLatin1String("filter"))) {
-            w.ui().btnDennikFilter->click();
+            w.find<QPushButton>(QStringLiteral("btnDennikFilter"))->click();
             if (shown == QLatin1String("filter")) {
                 QVERIFY(testing::typeInto(w.form.get(), QStringLiteral("filterD_POSTY1"), QStringLiteral("010324")));
                 QVERIFY(testing::typeInto(w.form.get(), QStringLiteral("filterD_POSTY2"), QStringLiteral("050324")));
             }
-            w.ui().btnDennikFiltruj->click();
+            w.find<QPushButton>(QStringLiteral("btnDennikFiltruj"))->click();
         } else if (shown == QLatin1String("unresolved")) {
-            w.ui().pcKolvar->setCurrentWidget(w.ui().tabNevybavene);
+            w.find<QTabWidget>(QStringLiteral("pcKolvar"))->setCurrentWidget(w.find(QStringLiteral("tabNevybavene")));
         } else if (shown == QLatin1String("other")) {
             w.journal().Close();
             SetSQL(w.journal(), QStringLiteral("select * from Kolvar where c_podatelne=1"));
             w.journal().Open();
         }
         w.f.dialogs.queueMessage(MsgResult::Yes);
-        w.ui().PostaTlac1->trigger();
-        QVERIFY2(w.problems().isEmpty(), qPrintable(w.problems()));
-        QCOMPARE(heading, (QStringList{QStringLiteral("Registratúra: ") + w.ui().cbRPodatelne->currentText(), period}));
+        w.find<QAction>(QStringLiteral("PostaTlac1"))->trigger();
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
+        QCOMPARE(heading, (QStringList{QStringLiteral("Registratúra: ") + w.find<QComboBox>(QStringLiteral("cbRPodatelne"))->currentText(), period}));
     }
 
     void exportWritesTheShownRowsAndRemembersTheFile()
@@ -211,18 +203,18 @@ private slots:
         w.journal().Open();
 
         w.f.dialogs.queueSaveFile(first);
-        w.ui().ExportToFile->trigger();
+        w.find<QAction>(QStringLiteral("ExportToFile"))->trigger();
         w.f.dialogs.queueSaveFile(QString());  // cancelled: nothing written, the file stays proposed
-        w.ui().ExportToFile->trigger();
+        w.find<QAction>(QStringLiteral("ExportToFile"))->trigger();
         w.f.dialogs.queueSaveFile(second);
-        w.ui().ExportToFile->trigger();
-        QVERIFY2(w.problems().isEmpty(), qPrintable(w.problems()));
+        w.find<QAction>(QStringLiteral("ExportToFile"))->trigger();
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
 
         const QList<Call> dialogs = w.f.dialogs.calls(CallKind::SaveFile);
         QCOMPARE(dialogs[0].value, QStringLiteral("export.csv"));
         QCOMPARE(dialogs[1].value, first);
         QCOMPARE(dialogs[2].value, first);
-        QVERIFY(!w.ui().ExportToWeb->isEnabled());
+        QVERIFY(!w.find<QAction>(QStringLiteral("ExportToWeb"))->isEnabled());
 
         const QString csv = QString::fromUtf8(readFile(first));
         const QStringList lines = csv.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -260,9 +252,9 @@ private slots:
                 dlg->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
                 return int(QDialog::Accepted);
             });
-            w.ui().popDennikZmeny->trigger();
+            w.find<QAction>(QStringLiteral("popDennikZmeny"))->trigger();
         }
-        QVERIFY2(w.problems().isEmpty(), qPrintable(w.problems()));
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
         QCOMPARE(windows.size(), 2);
         QVERIFY(qobject_cast<TKolvarZmenyForm *>(windows[0]));
         QCOMPARE(windows[1], windows[0]);
@@ -297,11 +289,11 @@ private slots:
                 return int(QDialog::Rejected);
             });
         }
-        w.ui().mnuNastavenia->trigger();
+        w.find<QAction>(QStringLiteral("mnuNastavenia"))->trigger();
         // The handler itself, as a shortcut or another caller would reach it.
         if (!shown)
             w.form->mnuNastaveniaClick();
-        QVERIFY2(w.problems().isEmpty(), qPrintable(w.problems()));
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
         QCOMPARE(ran, shown ? static_cast<QDialog *>(&settings) : nullptr);
         QCOMPARE(w.f.dialogs.calls(CallKind::Modal).size(), shown ? 1 : 0);
     }

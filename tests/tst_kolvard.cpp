@@ -1,5 +1,6 @@
 // The record detail dialog on a data module, driven headless through the scripted dialog service.
 #include "DataModuleFixture.h"
+#include "TestMain.h"
 
 #include "controls/xCtrls2.h"
 #include "detail/KolvarD.h"
@@ -153,14 +154,8 @@ struct Detail {
         typeText(control, text);
     }
 
-    QVariant scalar(const QString &sql)
-    {
-        auto c = f.connect();
-        db::Query q(c.get());
-        q.setSQLText(sql);
-        q.Open();
-        return q.Fields(0).Value();
-    }
+    // What another workstation reads.
+    QVariant scalar(const QString &sql) { return ::scalar(*f.connect(), sql); }
     QString stored(const QString &column, const QString &id)
     {
         auto c = f.connect();
@@ -170,7 +165,6 @@ struct Detail {
         q.Open();
         return q.IsEmpty() ? QStringLiteral("<no record>") : q.Fields(0).AsString();
     }
-    QString problems() const { return f.dialogs.scriptProblems(); }
 
     DataModuleFixture f;
     FakeScanner scanner;
@@ -321,7 +315,7 @@ void TestKolvarD::typeSetUp()
         QCOMPARE(bool(addresseeBox->OnDropDown), addresseeSuggests);
         d.clickCancel();
     });
-    QVERIFY2(d.problems().isEmpty(), qPrintable(d.problems()));
+    KOLVAR_VERIFY_SCRIPT(d.f.dialogs);
 }
 
 void TestKolvarD::enabledStates_data()
@@ -372,7 +366,7 @@ void TestKolvarD::enabledStates()
         QCOMPARE(d.w<QWidget>("btnAttach")->isEnabled(), attachments);
         QCOMPARE(d.w<QWidget>("btnScan")->isEnabled(), scanEnabled);
         QVERIFY(d.w<QWidget>("DBvPrilohy")->isEnabled());
-        QCOMPARE(d.form->DBvPrilohy()->ReadOnly(), !attachments);
+        QCOMPARE(d.w<TDBFileListView>("DBvPrilohy")->ReadOnly(), !attachments);
         // Note, assignment and resolution stay open on every record.
         for (const char *name : {"DBePOZNAMKA", "DBeD_PRIDEL", "DBcomboKOMU_PRIDEL", "DBeD_VYBAV", "DBeSPOSOB_VYBAV",
                                  "BtnNezapis"})
@@ -516,7 +510,7 @@ void TestKolvarD::suggestions()
         }
         d.clickCancel();
     });
-    QVERIFY2(d.problems().isEmpty(), qPrintable(d.problems()));
+    KOLVAR_VERIFY_SCRIPT(d.f.dialogs);
 }
 
 void TestKolvarD::dateLabels_data()
@@ -610,7 +604,7 @@ void TestKolvarD::attachmentNote()
                                   "VALUES ('A-240005-', 'list.pdf', 'list.pdf', 'stará', 'kovac');"));
     d.reopenJournal();
     d.editRecord(QStringLiteral("A-240005-"));
-    TDBFileListView *list = d.form->DBvPrilohy();
+    TDBFileListView *list = d.w<TDBFileListView>("DBvPrilohy");
     const QList<QAction *> menu = list->PopupMenu()->actions();
     QCOMPARE(menu.at(0)->objectName(), QStringLiteral("mnuPoznamka"));
     QCOMPARE(menu.at(0)->text(), QStringLiteral("Poz&námka"));
@@ -627,7 +621,7 @@ void TestKolvarD::attachmentNote()
         menu.at(0)->trigger();
         confirm ? d.clickOk() : d.clickCancel();
     });
-    QVERIFY2(d.problems().isEmpty(), qPrintable(d.problems()));
+    KOLVAR_VERIFY_SCRIPT(d.f.dialogs);
     const auto inputs = d.f.dialogs.calls(Kind::Input);
     QCOMPARE(inputs.size(), select ? 1 : 0);
     if (select) {
@@ -660,11 +654,9 @@ void TestKolvarD::confirmOrCancel()
              existingRecord(QStringLiteral("A-240005-"), 240005, QStringLiteral("odosielatel, adresat, vec"),
                             QStringLiteral("'Obec', 'Ekonomický odbor', 'Žiadosť'")));
     // Folder storage, as the journal window sets it up.
-    TDBFileListView *list = d.form->DBvPrilohy();
+    TDBFileListView *list = d.w<TDBFileListView>("DBvPrilohy");
     const QString root = d.f.folder() + QStringLiteral("Prilohy");
-    list->setRootDir(root);
-    list->setSubDir(QStringLiteral("2024"));
-    list->FileField.clear();
+    d.form->setAttachmentFolder(root, QStringLiteral("2024"));
     const QString source = d.f.folder() + QStringLiteral("in/list.pdf");
     writeFile(source, "%PDF-1.4 list");
     d.reopenJournal();
@@ -676,7 +668,7 @@ void TestKolvarD::confirmOrCancel()
         QCOMPARE(list->count(), 1);
         confirm ? d.clickOk() : d.clickCancel();
     });
-    QVERIFY2(d.problems().isEmpty(), qPrintable(d.problems()));
+    KOLVAR_VERIFY_SCRIPT(d.f.dialogs);
     QCOMPARE(written, confirm);
     QCOMPARE(d.stored(QStringLiteral("vec"), QStringLiteral("A-240005-")),
              confirm ? QStringLiteral("Žiadosť o dotáciu") : QStringLiteral("Žiadosť"));
@@ -727,7 +719,7 @@ void TestKolvarD::closeBoxAsksBeforeChangesGo()
         if (stillOpen)
             d.clickCancel();
     });
-    QVERIFY2(d.problems().isEmpty(), qPrintable(d.problems()));
+    KOLVAR_VERIFY_SCRIPT(d.f.dialogs);
     QCOMPARE(written, answer == int(MsgResult::Yes));
     QCOMPARE(stillOpen, answer == int(MsgResult::Cancel));
     QCOMPARE(d.stored(QStringLiteral("vec"), QStringLiteral("A-240005-")), stored);
@@ -795,7 +787,7 @@ void TestKolvarD::ctrlEnter()
     QFETCH(bool, closes);
     Detail d;
     const QString id = d.newRecord(QStringLiteral("D"));
-    d.form->BtnZapis()->setEnabled(okEnabled);
+    d.form->setWriteAllowed(okEnabled);
     const bool written = d.run([&] {
         auto *subject = d.w<DBEdit>("DBeVEC");
         typeText(subject, QStringLiteral("Žiadosť"));
@@ -807,7 +799,7 @@ void TestKolvarD::ctrlEnter()
     QCOMPARE(written, closes);
     QCOMPARE(d.stored(QStringLiteral("vec"), id), closes ? QStringLiteral("Žiadosť") : QString());
     // The dialog never decides about its OK button.
-    QCOMPARE(d.form->BtnZapis()->isEnabled(), okEnabled);
+    QCOMPARE(d.w<QPushButton>("BtnZapis")->isEnabled(), okEnabled);
 }
 
 void TestKolvarD::refusedRecordKeepsTheDialog_data()
@@ -876,7 +868,7 @@ void TestKolvarD::refusedRecordKeepsTheDialog()
         d.type(edit, corrected);
         d.clickOk();
     });
-    QVERIFY2(d.problems().isEmpty(), qPrintable(d.problems()));
+    KOLVAR_VERIFY_SCRIPT(d.f.dialogs);
     const auto messages = d.f.dialogs.calls(Kind::Message);
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.at(0).title, caption);
@@ -929,12 +921,12 @@ void TestKolvarD::droppedMessage()
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &drop);
         QCOMPARE(senderBox->currentText(), sender);
-        QCOMPARE(d.form->DBvPrilohy()->count(), attachments);
+        QCOMPARE(d.w<TDBFileListView>("DBvPrilohy")->count(), attachments);
         QCOMPARE(d.w<QGroupBox>("gbFaktura")->isVisible(), !mark.isEmpty());
         typeText(d.w<DBEdit>("DBeVEC"), QStringLiteral("Faktúra"));
         d.clickOk();
     }));
-    QVERIFY2(d.problems().isEmpty(), qPrintable(d.problems()));
+    KOLVAR_VERIFY_SCRIPT(d.f.dialogs);
     QCOMPARE(d.stored(QStringLiteral("odosielatel"), id), sender);
     QCOMPARE(d.stored(QStringLiteral("poznamka"), id), note);
     QCOMPARE(d.stored(QStringLiteral("znacka"), id), mark);
@@ -966,7 +958,7 @@ void TestKolvarD::scan()
     int listed = -1;
     d.f.dialogs.queueModal([&](QDialog *) {
         QTest::mouseClick(d.w<QToolButton>("btnScan"), Qt::LeftButton);
-        listed = d.form->DBvPrilohy()->count();
+        listed = d.w<TDBFileListView>("DBvPrilohy")->count();
         typeText(d.w<DBEdit>("DBeVEC"), QStringLiteral("Sken"));
         d.clickOk();
         return int(QDialog::Accepted);
@@ -980,7 +972,7 @@ void TestKolvarD::scan()
     }
     QVERIFY(d.form->EditRecord());
     QCOMPARE(listed, attachments);
-    QVERIFY2(d.problems().isEmpty(), qPrintable(d.problems()));
+    KOLVAR_VERIFY_SCRIPT(d.f.dialogs);
     auto c = d.f.connect();
     db::Query q(c.get());
     q.setSQLText(QStringLiteral("select nazov, data from KolvarPrilohy where id_posty=:id"));
@@ -996,5 +988,5 @@ void TestKolvarD::scan()
     QCOMPARE(QDir(d.temp()).entryList(QDir::Files), QStringList());
 }
 
-QTEST_MAIN(TestKolvarD)
+KOLVAR_TEST_MAIN(TestKolvarD)
 #include "tst_kolvard.moc"

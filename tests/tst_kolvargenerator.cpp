@@ -9,13 +9,7 @@
 class TestKolvarGenerator : public QObject {
     Q_OBJECT
 
-    static QVariant scalar(TDMR &dm, const QString &sql)
-    {
-        db::Query q(&dm.DBR);
-        q.setSQLText(sql);
-        q.Open();
-        return q.Fields(0).Value();
-    }
+    static QVariant scalar(TDMR &dm, const QString &sql) { return ::scalar(dm.DBR, sql); }
 
 private slots:
     void recordsFollowTheRules_data()

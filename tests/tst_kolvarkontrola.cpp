@@ -1,7 +1,7 @@
 // The journal audit in the main window: the administrator's command, the office it checks, the
 // progress bar that can stop it, the message of a clean journal and the findings window.
-#include "DataModuleFixture.h"
 #include "JournalRecords.h"
+#include "MainWindowFixture.h"
 #include "TestMain.h"
 #include "WidgetHelpers.h"
 
@@ -9,7 +9,6 @@
 #include "journal/Kolvar1.h"
 #include "journal/KolvarKontrola.h"
 #include "reports/BandRenderer.h"
-#include "ui_Kolvar1.h"
 #include "widgets/DBGrid.h"
 
 #include <QMenuBar>
@@ -27,42 +26,35 @@ namespace {
 
 const QDateTime Noon(QDate(2024, 3, 5), QTime(12, 0));
 
-// Counts the audit's progress calls and stops it at the first when told to.
-class ScriptedProgress final : public kontrola::AuditProgress {
-public:
-    ScriptedProgress(QList<int> &totals, bool stop) : m_totals(totals), m_stop(stop) {}
-    bool auditProgress(int, int total) override
-    {
-        m_totals << total;
-        return !m_stop;
-    }
-
-private:
-    QList<int> &m_totals;
-    bool m_stop;
-};
+MainWindowSetup setup(const QString &engine, const QStringList &arguments)
+{
+    MainWindowSetup s;
+    s.engine = engine;
+    s.arguments = arguments;
+    s.ini = QStringLiteral("[Zaznamy]\nZmena=1\nKontrolnyKod=1\n");
+    s.now = Noon;
+    return s;
+}
 
 // The main window on a demo database with control codes on, shown for novak with the given
 // switches: records A-240001- to A-240003- in office 1 (current) and B-240001- in office 2.
-struct Window {
+// The audit's progress is counted, and stopped at its first step when told to.
+struct Window : MainWindowFixture {
     explicit Window(const QString &engine = QStringLiteral("SQLite"), const QStringList &arguments = {QStringLiteral("-a")})
+        : MainWindowFixture(setup(engine, arguments))
     {
-        f.setEngine(engine);
-        f.createDatabase();
-        f.writeIni(QStringLiteral("[Zaznamy]\nZmena=1\nKontrolnyKod=1\n"));
-        dm = &f.create();
-        dm->Now = [] { return Noon; };
-        form = std::make_unique<TKolvar1Form>(*dm);
-        form->setArguments(arguments);
-        form->FormShow();
         for (int i = 0; i < 3; ++i)
             testing::registerRecord(*dm);
         dm->SetPodatelna(2);
         testing::registerRecord(*dm);
         dm->SetPodatelna(1);
-        form->setAuditProgress([this] { return std::make_unique<ScriptedProgress>(progressTotals, stopAudit); });
+        form->setAuditProgress([this]() -> util::Progress {
+            return [this](int, int total) {
+                progressTotals << total;
+                return !stopAudit;
+            };
+        });
     }
-    Ui::TKolvar1Form &ui() { return form->form(); }
 
     // Changes the database behind the program's back, as another program would.
     void damage(const QString &sql)
@@ -75,13 +67,9 @@ struct Window {
     void audit(int scope)
     {
         f.dialogs.queueItem(scope);
-        ui().mnuKontrolaDennika->trigger();
+        find<QAction>(QStringLiteral("mnuKontrolaDennika"))->trigger();
     }
-    QString problems() const { return f.dialogs.scriptProblems(); }
 
-    DataModuleFixture f;
-    TDMR *dm = nullptr;
-    std::unique_ptr<TKolvar1Form> form;
     QList<int> progressTotals;
     bool stopAudit = false;
 };
@@ -162,14 +150,14 @@ private slots:
     {
         QFETCH(bool, shown);
         Window w(QStringLiteral("SQLite"), shown ? QStringList{QStringLiteral("-a")} : QStringList{});
-        QCOMPARE(w.ui().mnuKontrolaDennika->isVisible(), shown);
-        const QList<QAction *> menu = w.ui().MainMenu1->actions();
-        QCOMPARE(menu.indexOf(w.ui().mnuKontrolaDennika), menu.indexOf(w.ui().mnuNastavenia) + 1);
+        QCOMPARE(w.find<QAction>(QStringLiteral("mnuKontrolaDennika"))->isVisible(), shown);
+        const QList<QAction *> menu = w.find<QMenuBar>(QStringLiteral("MainMenu1"))->actions();
+        QCOMPARE(menu.indexOf(w.find<QAction>(QStringLiteral("mnuKontrolaDennika"))), menu.indexOf(w.find<QAction>(QStringLiteral("mnuNastavenia"))) + 1);
         // Cancelling the question does nothing; without the switch not even a shortcut asks.
         if (shown)
             w.f.dialogs.queueItemCancel();
         w.form->mnuKontrolaDennikaClick();
-        QVERIFY2(w.problems().isEmpty(), qPrintable(w.problems()));
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
         QCOMPARE(w.f.dialogs.calls(CallKind::Item).size(), shown ? 1 : 0);
         QCOMPARE(w.f.dialogs.calls().size(), shown ? 1 : 0);
         QVERIFY(w.progressTotals.isEmpty());
@@ -193,7 +181,7 @@ private slots:
         Window w(engine);
         w.f.dialogs.queueMessage(widgets::MsgResult::Ok);
         w.audit(scope);
-        QVERIFY2(w.problems().isEmpty(), qPrintable(w.problems()));
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
         const Call question = w.f.dialogs.calls(CallKind::Item).first();
         QCOMPARE(question.title, QStringLiteral("Kontrola denníka"));
         QCOMPARE(question.items, (QStringList{QStringLiteral("zvolenú podateľňu (A Podateľňa mestského úradu)"),
@@ -253,7 +241,7 @@ private slots:
             return int(QDialog::Rejected);
         });
         w.audit(scope);
-        QVERIFY2(w.problems().isEmpty(), qPrintable(w.problems()));
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
         QVERIFY(w.f.dialogs.calls(CallKind::Message).isEmpty());
         QCOMPARE(title, QStringLiteral("Kontrola denníka"));
         QVERIFY2(withoutText(shown) == found, qPrintable(shown.join(QLatin1Char('\n'))));
@@ -285,7 +273,7 @@ private slots:
         w.stopAudit = true;
         w.f.dialogs.queueMessage(widgets::MsgResult::Ok);
         w.audit(1);
-        QVERIFY2(w.problems().isEmpty(), qPrintable(w.problems()));
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
         QCOMPARE(w.progressTotals.size(), 1);
         const QList<Call> messages = w.f.dialogs.calls(CallKind::Message);
         QCOMPARE(messages.size(), 1);
@@ -298,12 +286,12 @@ private slots:
     {
         QWidget window;
         // A quick audit shows no bar at all.
-        const auto quick = kontrola::progressWindow(&window);
-        QVERIFY(quick->auditProgress(2000, 10000));
+        const util::Progress quick = kontrola::progressBar(&window);
+        QVERIFY(quick(2000, 10000));
         QVERIFY(!window.findChild<QProgressDialog *>());
 
-        const auto slow = kontrola::progressWindow(&window, 0);
-        QVERIFY(slow->auditProgress(2000, 10000));
+        const util::Progress slow = kontrola::progressBar(&window, 0);
+        QVERIFY(slow(2000, 10000));
         auto *bar = window.findChild<QProgressDialog *>();
         QVERIFY(bar);
         QCOMPARE(bar->windowTitle(), QStringLiteral("Kontrola denníka"));
@@ -313,7 +301,7 @@ private slots:
         QVERIFY(cancel);
         QCOMPARE(cancel->text(), QStringLiteral("Zrušiť"));
         cancel->click();
-        QVERIFY(!slow->auditProgress(4000, 10000));
+        QVERIFY(!slow(4000, 10000));
     }
 };
 

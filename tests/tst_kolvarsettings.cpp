@@ -137,7 +137,7 @@ private slots:
         if (refused)
             dialogs.queueMessage(MsgResult::Ok);
         s.purge(shift);
-        QVERIFY2(dialogs.scriptProblems().isEmpty(), qPrintable(dialogs.scriptProblems()));
+        KOLVAR_VERIFY_SCRIPT(dialogs);
         const auto messages = dialogs.calls(ScriptedDialogService::CallKind::Message);
         if (!question.isEmpty()) {
             QCOMPARE(messages.first().text, question);
@@ -165,7 +165,7 @@ private slots:
         s.f.dialogs.queueMessage(MsgResult::Yes);
         s.f.dialogs.queueMessage(MsgResult::Ok);
         s.purge(false);
-        QVERIFY2(s.f.dialogs.scriptProblems().isEmpty(), qPrintable(s.f.dialogs.scriptProblems()));
+        KOLVAR_VERIFY_SCRIPT(s.f.dialogs);
         QVERIFY(s.f.dialogs.calls().last().text.contains(QStringLiteral("mazanie zakázané")));
         QCOMPARE(s.ids("Kolvar"), All);
         QCOMPARE(s.ids("KolvarPrilohy"), All);
@@ -200,7 +200,7 @@ private slots:
             return ok ? QDialog::Accepted : QDialog::Rejected;
         });
         QCOMPARE(widgets::DialogService::instance().runModal(s.form.get()), ok ? int(QDialog::Accepted) : int(QDialog::Rejected));
-        QVERIFY2(s.f.dialogs.scriptProblems().isEmpty(), qPrintable(s.f.dialogs.scriptProblems()));
+        KOLVAR_VERIFY_SCRIPT(s.f.dialogs);
         db::Query q(&s.dm->DBR);
         q.setSQLText(QStringLiteral("select (select lehota from RZnacky where znacka='A1-05'), (select nazov from RAkcie where akcia=2)"));
         q.Open();

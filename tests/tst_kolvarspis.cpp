@@ -52,13 +52,7 @@ struct Dossiers {
         q.Edit();
     }
 
-    QVariant scalar(const QString &sql)
-    {
-        db::Query q(&dm->DBR);
-        q.setSQLText(sql);
-        q.Open();
-        return q.Fields(0).Value();
-    }
+    QVariant scalar(const QString &sql) { return ::scalar(dm->DBR, sql); }
     // Dossier number of every record, in record order.
     QStringList recordDossiers()
     {
@@ -142,7 +136,7 @@ private slots:
         QCOMPARE(d.form->EditSpis(), confirm);
         QCOMPARE(shownId, target);
         QCOMPARE(shownOld, QStringLiteral("A-230005-"));
-        QVERIFY2(dialogs.scriptProblems().isEmpty(), qPrintable(dialogs.scriptProblems()));
+        KOLVAR_VERIFY_SCRIPT(dialogs);
         const auto input = dialogs.calls(ScriptedDialogService::CallKind::Input).first();
         QCOMPARE(input.title, QStringLiteral("Prenos spisu"));
         QCOMPARE(input.text, QStringLiteral("Nové číslo spisu:"));
@@ -210,7 +204,7 @@ private slots:
             return QDialog::Rejected;
         });
         QVERIFY(!d.form->EditSpis());
-        QVERIFY2(dialogs.scriptProblems().isEmpty(), qPrintable(dialogs.scriptProblems()));
+        KOLVAR_VERIFY_SCRIPT(dialogs);
         // Nothing is lost: the dialog still shows the transfer for another try.
         QVERIFY(stayedOpen);
         QCOMPARE(shownId, target);
@@ -308,7 +302,7 @@ private slots:
             return QDialog::Accepted;
         });
         QVERIFY(d.form->EditSpis());
-        QVERIFY2(dialogs.scriptProblems().isEmpty(), qPrintable(dialogs.scriptProblems()));
+        KOLVAR_VERIFY_SCRIPT(dialogs);
         if (questioned)
             QCOMPARE(dialogs.calls(ScriptedDialogService::CallKind::Message).first().text,
                      QStringLiteral("Registratúrna značka musí mať formát A9-99 !"));

@@ -87,7 +87,7 @@ private slots:
         QVERIFY(!h.dm->QKolvarZmeny.Active());
         const Rows b = h.show(QStringLiteral("A-240002-"));
         const Rows c = h.show(QStringLiteral("A-240003-"));
-        QVERIFY2(h.f.dialogs.scriptProblems().isEmpty(), qPrintable(h.f.dialogs.scriptProblems()));
+        KOLVAR_VERIFY_SCRIPT(h.f.dialogs);
         QCOMPARE(a, Rows({Titles,
                           {"04.03.24 16:02", "Zaevidovanie", "novak", ""},
                           {"05.03.24 09:15", "Zmena", "kovacova", "vec"},

@@ -1,4 +1,5 @@
 // The e-mail reader and the import of a dropped message into the open record.
+#include "TestMain.h"
 #include "DataModuleFixture.h"
 
 #include "detail/MailImport.h"
@@ -583,5 +584,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMailImport)
+KOLVAR_TEST_MAIN(TestMailImport)
 #include "tst_mailimport.moc"

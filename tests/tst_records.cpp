@@ -203,7 +203,7 @@ private slots:
             r.f.dialogs.queueInput(answer);
         r.field("hodnota").setAsFloat(hodnota);
         QCOMPARE(r.field("hodn_dom").AsFloat(), hodnDom);
-        QVERIFY2(r.f.dialogs.scriptProblems().isEmpty(), qPrintable(r.f.dialogs.scriptProblems()));
+        KOLVAR_VERIFY_SCRIPT(r.f.dialogs);
         if (answer != QLatin1String("-")) {
             const auto call = r.f.dialogs.calls().last();
             QCOMPARE(call.title, QStringLiteral("Zadaj kurz pre prepočet meny"));

@@ -1,4 +1,5 @@
 // The printed lists: positions on the page as PDF text, pages, font sizes, and the print commands.
+#include "TestMain.h"
 #include "DataModuleFixture.h"
 
 #include "reports/BandRenderer.h"
@@ -593,7 +594,7 @@ private slots:
         QCOMPARE(modal.size(), 1);
         QCOMPARE(modal[0].title, title);
         QVERIFY(printers.jobs.isEmpty());
-        QVERIFY2(lists.f.dialogs.scriptProblems().isEmpty(), qPrintable(lists.f.dialogs.scriptProblems()));
+        KOLVAR_VERIFY_SCRIPT(lists.f.dialogs);
     }
 
     // "Zhustená": Yes prints one job on the layout's printer (or the default one) without a
@@ -645,7 +646,7 @@ private slots:
         QCOMPARE(question[0].buttons, widgets::MsgButtons::YesNo);
         QCOMPARE(fake.jobs, jobs);
         QCOMPARE(dialogs.calls(Kind::Modal).size(), previewed ? 1 : 0);
-        QVERIFY2(dialogs.scriptProblems().isEmpty(), qPrintable(dialogs.scriptProblems()));
+        KOLVAR_VERIFY_SCRIPT(dialogs);
         if (!path.isEmpty()) {
             const PdfText pdf = pdfText(path);
             QCOMPARE(pdf.pages.size(), 1);
@@ -655,5 +656,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReports)
+KOLVAR_TEST_MAIN(TestReports)
 #include "tst_reports.moc"

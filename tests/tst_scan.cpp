@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "detail/KolvarScan.h"
 #include "platform/Scanner.h"
 #include "widgets/DialogService.h"
@@ -150,7 +151,7 @@ void TestScan::sanePageBecomesJpegOfItsSize()
     QImage shown;
     dialogs.queueModal(clickInPreview("btnOk", &shown));
     QVERIFY(ScanToFile(path));
-    QVERIFY2(dialogs.scriptProblems().isEmpty(), qPrintable(dialogs.scriptProblems()));
+    KOLVAR_VERIFY_SCRIPT(dialogs);
 
     // The choice offered both devices of the test back-end.
     const QList<ScriptedDialogService::Call> choices = dialogs.calls(Kind::Item);
@@ -202,7 +203,7 @@ void TestScan::secondScanReusesPreviewWithNewPage()
         forms[i] = ScanForm();
         QCOMPARE(QImageReader(path).size(), pages[i].size());
     }
-    QVERIFY2(dialogs.scriptProblems().isEmpty(), qPrintable(dialogs.scriptProblems()));
+    KOLVAR_VERIFY_SCRIPT(dialogs);
     QVERIFY(forms[0]);
     QCOMPARE(forms[1], forms[0]);
     QCOMPARE(shown[0], pages[0]);
@@ -232,7 +233,7 @@ void TestScan::backingOutWritesNothing()
         dialogs.queueModal(clickInPreview("btnCancel", &shown));
     }
     QVERIFY(!ScanToFile(path));
-    QVERIFY2(dialogs.scriptProblems().isEmpty(), qPrintable(dialogs.scriptProblems()));
+    KOLVAR_VERIFY_SCRIPT(dialogs);
     QVERIFY(!QFileInfo::exists(path));
     // Backing out is not an error.
     QVERIFY(dialogs.calls(Kind::Message).isEmpty());
@@ -272,7 +273,7 @@ void TestScan::failuresShowAnErrorAndWriteNothing()
     }
     dialogs.queueMessage(MsgResult::Ok);
     QVERIFY(!ScanToFile(path));
-    QVERIFY2(dialogs.scriptProblems().isEmpty(), qPrintable(dialogs.scriptProblems()));
+    KOLVAR_VERIFY_SCRIPT(dialogs);
     const QList<ScriptedDialogService::Call> messages = dialogs.calls(Kind::Message);
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].icon, MsgIcon::Error);
@@ -347,5 +348,5 @@ void TestScan::previewFollowsWindowSize()
     QVERIFY(form.btnOk->isDefault());
 }
 
-QTEST_MAIN(TestScan)
+KOLVAR_TEST_MAIN(TestScan)
 #include "tst_scan.moc"

@@ -27,18 +27,6 @@ QList<DBGridColumn> fillingLast(QList<DBGridColumn> columns)
     return columns;
 }
 
-template <typename Action>
-bool showingErrors(Action action)
-{
-    try {
-        action();
-        return true;
-    } catch (...) {
-        widgets::showCurrentError();
-    }
-    return false;
-}
-
 }  // namespace
 
 TKolvarSettingsForm::TKolvarSettingsForm(TDMR &dm, QWidget *parent)
@@ -84,7 +72,7 @@ void TKolvarSettingsForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        showingErrors([this] { FormShow(); });
+        widgets::showingErrors([this] { FormShow(); });
 }
 
 void TKolvarSettingsForm::FormShow()
@@ -109,7 +97,7 @@ void TKolvarSettingsForm::done(int result)
 bool TKolvarSettingsForm::FormClose(int result)
 {
     if (result == QDialog::Accepted) {
-        return showingErrors([this] {
+        return widgets::showingErrors([this] {
             for (db::Query *q : codeTables(m_dm)) {
                 if (!m_dm.ApplyIfActive(*q))
                     throw EDatabaseError(QStringLiteral("Zmeny v tabuľke %1 neboli zapísané").arg(q->Name));
@@ -145,8 +133,8 @@ void TKolvarSettingsForm::btnZmazatstareClick()
             return;
         }
     }
-    if (!m_dm.MsgBox(QStringLiteral("Zmazať záznamy staršie ako %1 rokov?").arg(years), caption, 2))
+    if (!widgets::confirm(QStringLiteral("Zmazať záznamy staršie ako %1 rokov?").arg(years), caption, widgets::MsgIcon::Warning))
         return;
     const QDate before = purgeCutoff(m_dm.Today(), years);
-    showingErrors([&] { m_dm.purgeRecords(before); });
+    widgets::showingErrors([&] { m_dm.purgeRecords(before); });
 }

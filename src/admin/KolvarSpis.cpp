@@ -2,8 +2,8 @@
 
 #include "ui_KolvarSpis.h"
 
+#include "data/DossierCommands.h"
 #include "data/KolvarDM.h"
-#include "util/DateUtil.h"
 #include "util/Errors.h"
 #include "widgets/DialogService.h"
 
@@ -69,11 +69,7 @@ bool TRSpisForm::EditSpis()
     FillMarks(QString());
     ui->lZnackaPopis->clear();
     db::Query &q = m_dm.QRSpisy;
-    const db::Field &vystav = q.FieldByName(QStringLiteral("d_vystav"));
-    // A dossier without a date counts as made on day zero, so it can be transferred too.
-    const QDate made = vystav.IsNull() ? util::dayZero() : vystav.AsDateTime().date();
-    ui->btnPrenes->setEnabled(q.FieldByName(QStringLiteral("d_vybav")).IsNull()
-                              && util::yearOf(made) < util::yearOf(m_dm.Today()));
+    ui->btnPrenes->setEnabled(DossierCommands(m_dm).canTransfer());
     m_oldNo = q.FieldByName(QStringLiteral("id_spisu")).AsString();
     ui->DBcbUTVAR->setFocus();
     // OK closes the dialog only once the dossier is written (BtnZapisClick).
@@ -107,8 +103,7 @@ void TRSpisForm::DBcbZNACKAExit()
         }
     }
     if (mark.size() != 5 || mark.at(2) != QLatin1Char('-'))
-        DialogService::instance().messageBox(QStringLiteral("Kolvar"), QStringLiteral("Registratúrna značka musí mať formát A9-99 !"),
-                                             widgets::MsgIcon::Information, widgets::MsgButtons::Ok);
+        widgets::inform(QStringLiteral("Registratúrna značka musí mať formát A9-99 !"));
 }
 
 void TRSpisForm::labelD_VYBAVClick()
@@ -124,34 +119,19 @@ void TRSpisForm::labelD_VYBAVClick()
 void TRSpisForm::btnPrenesClick()
 {
     QString newNo;
-    if (!DialogService::instance().inputQuery(QStringLiteral("Prenos spisu"), QStringLiteral("Nové číslo spisu:"), newNo))
-        return;
-    // An empty number would take every record out of the dossier.
-    if (newNo.isEmpty())
-        return;
-    if (m_dm.IsUnused(QStringLiteral("id_posty"), newNo, 0))
-        DialogService::instance().messageBox(QStringLiteral("Kolvar"), QStringLiteral("Registratúrny záznam %1 neexistuje!").arg(newNo),
-                                             widgets::MsgIcon::Information, widgets::MsgButtons::Ok);
-    db::Query &q = m_dm.QRSpisy;
-    if (q.State() == db::DatasetState::Browse)
-        q.Edit();
-    db::Field &number = q.FieldByName(QStringLiteral("id_spisu"));
-    q.FieldByName(QStringLiteral("id_spisu_povodne")).setAsString(number.AsString());
-    number.setAsString(newNo);
+    if (DialogService::instance().inputQuery(QStringLiteral("Prenos spisu"), QStringLiteral("Nové číslo spisu:"), newNo))
+        widgets::show(DossierCommands(m_dm).transfer(newNo).notice);
 }
 
 void TRSpisForm::BtnZapisClick()
 {
     if (!writeControls())
         return;
-    try {
-        if (!m_dm.postDossier(m_oldNo)) {
-            continueEditing(m_dm.QRSpisy);
-            return;
-        }
-    } catch (...) {
+    // A dossier the database or an error refused is edited on, with everything typed.
+    bool written = false;
+    widgets::showingErrors([&] { written = m_dm.postDossier(m_oldNo); });
+    if (!written) {
         continueEditing(m_dm.QRSpisy);
-        widgets::showCurrentError();
         return;
     }
     accept();

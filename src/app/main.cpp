@@ -55,11 +55,7 @@ int main(int argc, char **argv)
     mainWindow.setSettingsForm(&settingsForm);
     mainWindow.setDossierForm(&dossierForm);
     // A faulty translation is reported; the lines before the faulty one stay applied.
-    try {
-        LocalizeForms();
-    } catch (...) {
-        widgets::showCurrentError();
-    }
+    widgets::showingErrors(LocalizeForms);
     // KOLVAR_EXIT_AFTER_FIRST_PAINT: the start-up benchmark's switch (see FirstPaintExit.h).
     if (startup::exitAfterFirstPaintRequested())
         startup::exitAfterFirstPaint(&mainWindow, started);

@@ -187,8 +187,6 @@ private:
     int &m_count;
 };
 
-const QString InfoTitle = QStringLiteral("Kolvar");
-
 }  // namespace
 
 // TFileListView
@@ -507,8 +505,7 @@ void TFileListView::ItemEdited(QListWidgetItem *item, const QString &oldCaption)
 
 void TFileListView::showInfo(const QString &text) const
 {
-    widgets::DialogService::instance().messageBox(InfoTitle, text, widgets::MsgIcon::Information,
-                                                  widgets::MsgButtons::Ok);
+    widgets::inform(text);
 }
 
 void TFileListView::runShellOpen(const QString &path)
@@ -965,9 +962,8 @@ void TDBFileListView::DelFile()
 {
     if (!Selected() || ReadOnly() || FDataLink.ReadOnly)
         return;
-    if (widgets::DialogService::instance().messageBox(QString(), QStringLiteral("Naozaj zmazať prílohu?"),
-                                                      widgets::MsgIcon::Question, widgets::MsgButtons::YesNo)
-        != widgets::MsgResult::Yes)
+    // The question has no caption of its own, as the list's other questions.
+    if (!widgets::confirm(QStringLiteral("Naozaj zmazať prílohu?"), QString()))
         return;
     if (!DataLinkActive()) {
         TFileListView::DelFile();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/Progress.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -54,7 +56,7 @@ struct Result {
 
 // progress(done, total) is called now and then while the journal is read; returning false stops
 // the audit (the result is then marked cancelled and holds what was found so far).
-using Progress = std::function<bool(int done, int total)>;
+using Progress = util::Progress;
 
 Result run(db::Connection &connection, const Options &options, const Progress &progress = {});
 

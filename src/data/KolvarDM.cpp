@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-TDMR *DMR = nullptr;
 
 namespace {
 
@@ -82,9 +81,6 @@ TDMR::TDMR(const TDMRSetup &setup)
     DSKolvarZmeny.AutoEdit = false;
 
     bindEvents();
-
-    if (!DMR)
-        DMR = this;
     DataModuleCreate();
 }
 
@@ -94,34 +90,32 @@ TDMR::~TDMR()
         DataModuleDestroy();
     } catch (...) {
     }
-    if (DMR == this)
-        DMR = nullptr;
 }
 
 void TDMR::DataModuleCreate()
 {
-    // 1-2. The user's locale formats, with the date separator made to match the short date format.
+    // The user's locale formats, with the date separator made to match the short date format.
     platform::FormatSettings formats = m_setup.formats ? *m_setup.formats : platform::FormatSettings::fromLocale(QLocale::system());
     formats.repairDateSeparator();
     platform::FormatSettings::setCurrent(formats);
 
-    // 3. Program folder and defaults.
+    // Program folder and defaults.
     ProgramFolder = withTrailingSeparator(m_setup.programFolder.isEmpty() ? platform::programFolder() : m_setup.programFolder);
     const QString defaultDatabase = ProgramFolder + QStringLiteral("Kolvar.sdb");
 
-    // 4. The INI file beside the executable.
+    // The INI file beside the executable.
     const QString iniName = m_setup.iniFileName.isEmpty() ? platform::programBaseName() + QStringLiteral(".ini")
                                                           : m_setup.iniFileName;
     util::IniFile ini;
     const bool hasIni = ini.load(ProgramFolder + iniName);
 
-    // 5. Driver, database, log-in prompt.
+    // Driver, database, log-in prompt.
     Driver = ini.readString(QStringLiteral("Konfiguracia"), QStringLiteral("Driver"), QStringLiteral("SQLite"));
     const QString databaza = ini.readString(QStringLiteral("Konfiguracia"), QStringLiteral("Databaza"), defaultDatabase);
     DBR.LoginPrompt = ini.readBool(QStringLiteral("Konfiguracia"), QStringLiteral("Prihlasenie"), false);
     DBR.Dialect = db::SqlDialect::fromDriver(Driver);
 
-    // 6. The connection by driver; an unknown driver leaves it unconfigured, so opening fails.
+    // The connection by driver; an unknown driver leaves it unconfigured, so opening fails.
     if (Driver == QLatin1String("SQLite")) {
         DBR.ConnectorType = QStringLiteral("SQLite3");
         DBR.DatabaseName = databaza;
@@ -137,7 +131,7 @@ void TDMR::DataModuleCreate()
         }
     }
 
-    // 7. Module options; the defaults differ between a missing key and a missing file.
+    // Module options; the defaults differ between a missing key and a missing file.
     const int zmenaDefault = hasIni ? 1 : 0;
     ZaznamyZmena = ini.readInteger(QStringLiteral("Zaznamy"), QStringLiteral("Zmena"), zmenaDefault);
     UseKontrolnyKod = ini.readBool(QStringLiteral("Zaznamy"), QStringLiteral("KontrolnyKod"), false);
@@ -146,7 +140,7 @@ void TDMR::DataModuleCreate()
     PrilohyZmena = ini.readInteger(QStringLiteral("Prilohy"), QStringLiteral("Zmena"), zmenaDefault);
     Typ3 = ini.readString(QStringLiteral("Ciselniky"), QStringLiteral("Typ3"), QStringLiteral(",D,E,P"));
 
-    // 8. Open the connection; without it, or without the tables, the rest of the set-up is skipped.
+    // Open the connection; without it, or without the tables, the rest of the set-up is skipped.
     try {
         DBR.Open();
         checkTables();
@@ -154,11 +148,11 @@ void TDMR::DataModuleCreate()
     } catch (const EKolvarError &) {
         DBR.Close();
         ConnectionFailed = true;
-        widgets::showCurrentError();
+        widgets::showError(std::current_exception());
         return;
     }
 
-    // 9. The attachments folder: in the database, an existing folder, or the shared data folder.
+    // The attachments folder: in the database, an existing folder, or the shared data folder.
     if (PrilohyAdresar == QLatin1String("Databaza")) {
         PrilohyAdresar.clear();
     } else if (PrilohyAdresar.isEmpty() || !QFileInfo(PrilohyAdresar).isDir()) {
@@ -169,7 +163,7 @@ void TDMR::DataModuleCreate()
             PrilohyAdresar = ProgramFolder + QStringLiteral("Prilohy");
     }
 
-    // 10. The current user.
+    // The current user.
     Uzivatel.Meno = m_setup.logonName ? *m_setup.logonName : platform::logonName();
 }
 
@@ -271,21 +265,6 @@ QString TDMR::SQLDateText(const QString &text) const
 QString TDMR::LimitSQL(const QString &sql, int count) const
 {
     return Dialect().limit(sql, count);
-}
-
-bool TDMR::MsgBox(const QString &text, const QString &caption, int kind)
-{
-    QString shown = text;
-    shown.replace(QLatin1Char('|'), CRLF);
-    widgets::MsgIcon icon = widgets::MsgIcon::Warning;
-    widgets::MsgButtons buttons = widgets::MsgButtons::Ok;
-    switch (kind) {
-    case 0: icon = widgets::MsgIcon::Information; break;
-    case 1: icon = widgets::MsgIcon::Error; break;
-    case 2: buttons = widgets::MsgButtons::YesNo; break;
-    default: break;
-    }
-    return widgets::DialogService::instance().messageBox(caption, shown, icon, buttons) == widgets::MsgResult::Yes;
 }
 
 QString TDMR::ZnakPodatelne(qint16 cPodatelne)

@@ -36,7 +36,7 @@ struct TOpravnenie {
     bool operator==(const TOpravnenie &) const = default;
 };
 
-// What became of posting the journal's current record (TDMR::PostZaznam).
+// What became of writing the journal's current record (TDMR::PostZaznam and the other writes).
 struct TPostOutcome {
     // The record, its change-log and its attachment rows are in the database. When false,
     // none of them is, the record stays pending in QKolvar and the refusal has been shown.
@@ -113,8 +113,6 @@ public:
     // The SQL forms of the configured driver: literals, LIKE patterns, row limits, savepoints,
     // duplicate keys. Chosen from Driver when the module is created.
     const db::SqlDialect &Dialect() const { return DBR.Dialect; }
-    // kind 0 information, 1 error, 2 warning with Yes/No, other warning; true when answered Yes.
-    bool MsgBox(const QString &text, const QString &caption, int kind);
     QString ZnakPodatelne(qint16 cPodatelne);
     QString DomacaMena() const;
     bool IsFaktura(const QString &znacka) const;
@@ -138,15 +136,24 @@ public:
     int NextCPosty(qint16 cPodatelne);
     bool CanEditZaznam();
     bool IsCurrentZaznam();
-    void DeleteZaznam();
+    // Deletes the current record by the policy (marks it deleted under the strict one); what
+    // became of the write (a refusal has been shown).
+    TPostOutcome DeleteZaznam();
     // Posts QKolvar's current row (as QKolvar.Post() does, with every rule; a rule that
-    // refuses raises as there) and tells whether it reached the database.
+    // refuses raises as there) and tells whether it reached the database. A refusal of the
+    // database has been shown (QKolvarUpdateError).
     TPostOutcome PostZaznam();
     bool ApplyIfActive(db::Query &dataSet);
     // A new record refused because another workstation took its number in the meantime: gives it
     // the next free number (its waiting attachment rows follow) and posts it again; what became
     // of that post (nothing to do: written).
     TPostOutcome RenumberNewRecord();
+    // Stores the new row QKolvar holds in insert state at once, so its number is taken. A number
+    // another workstation took in the meantime is no error for the user: the row gets the next
+    // free one, up to MaxRenumberings times. A row the database refuses for good (the refusal
+    // shown) or a rule refuses (raised) is given up: nothing of it stays in the journal.
+    TPostOutcome reserveNumber();
+    static constexpr int MaxRenumberings = 100;
 
     // Change log and control code.
     void LogZmena(qint16 akcia, const QString &poznamka);
@@ -207,16 +214,26 @@ private:
     // Drops the rows of record idPosty that were added to dataSet and never written (change-log
     // rows of a refused post, attachment rows of a record given up); stored rows stay.
     void dropUnwrittenRows(db::Query &dataSet, const QString &idPosty);
+    // Writes the record's pending rows with its change-log and attachment rows, as one write.
+    db::WriteOutcome writeRecord();
+    // Makes a change of QKolvar (a post or a delete) and writes it at once, handing back what
+    // became of the write instead of showing it.
+    db::WriteOutcome writeRecordChange(const std::function<void()> &change);
+    void reportRecordRefusal(const db::WriteOutcome &write);
+    TPostOutcome outcomeOf(const db::WriteOutcome &write) const;
+    // The new row another workstation's record with the same number keeps out of the database.
+    bool isTakenNumber(const db::WriteOutcome &write) const;
+    // Gives the new row of QKolvar the next free number; its waiting attachment rows follow.
+    void renumberNewRow();
+    // Drops the new row of QKolvar that never reached the database.
+    void giveUpNewRecord();
 
     TDMRSetup m_setup;
     // QRSpisy's post leaves the writing to postDossier.
     bool m_dossierWriteHeld = false;
-    // The outcome of the record's last atomic write, for PostZaznam.
-    std::optional<db::WriteOutcome> m_lastRecordWrite;
+    // QKolvar's post or delete leaves the writing to writeRecordChange.
+    bool m_recordWriteHeld = false;
 };
-
-// The single instance, set while one exists.
-extern TDMR *DMR;
 
 QString GetSQL(const db::Query &query);
 void SetSQL(db::Query &query, const QString &text);

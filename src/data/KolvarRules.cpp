@@ -239,25 +239,96 @@ bool TDMR::ApplyIfActive(db::Query &dataSet)
     return false;
 }
 
-void TDMR::QKolvarApplyUpdates(db::Query &)
+db::WriteOutcome TDMR::writeRecord()
 {
     // The change log, the attachments and the record reach the database together or not at all.
     // A refused change-log or attachment row (another workstation's lock, say) refuses the record.
-    m_lastRecordWrite = db::writeAtomically(DBR, {&QKolvarZmeny, &QKolvarPrilohy, &QKolvar}, &QKolvar);
+    return db::writeAtomically(DBR, {&QKolvarZmeny, &QKolvarPrilohy, &QKolvar});
 }
 
-TPostOutcome TDMR::PostZaznam()
+void TDMR::QKolvarApplyUpdates(db::Query &)
 {
-    m_lastRecordWrite.reset();
-    QKolvar.Post();
+    // A change made through writeRecordChange is written there, by the one who wants its outcome.
+    if (m_recordWriteHeld)
+        return;
+    reportRecordRefusal(writeRecord());
+}
+
+db::WriteOutcome TDMR::writeRecordChange(const std::function<void()> &change)
+{
+    {
+        const QScopedValueRollback hold(m_recordWriteHeld, true);
+        change();
+    }
+    return writeRecord();
+}
+
+void TDMR::reportRecordRefusal(const db::WriteOutcome &write)
+{
+    // Whichever of the record's rows the database refused, it refused the record.
+    if (write.refusal)
+        QKolvarUpdateError(QKolvar, write.refusal->error, write.refusal->kind);
+}
+
+TPostOutcome TDMR::outcomeOf(const db::WriteOutcome &write) const
+{
     TPostOutcome outcome;
-    if (m_lastRecordWrite && m_lastRecordWrite->refusal) {
-        const EDatabaseError &error = m_lastRecordWrite->refusal->error;
+    if (write.refusal) {
+        const EDatabaseError &error = write.refusal->error;
         outcome.written = false;
         outcome.duplicate = Dialect().isDuplicateKey(error, db::SqlDialect::KeyKind::Unique);
         outcome.reason = error.message();
     }
     return outcome;
+}
+
+TPostOutcome TDMR::PostZaznam()
+{
+    // A row not being edited has nothing to post (an inactive journal raises in Post).
+    if (QKolvar.Active() && !QKolvar.IsEditing())
+        return TPostOutcome();
+    const db::WriteOutcome write = writeRecordChange([this] { QKolvar.Post(); });
+    reportRecordRefusal(write);
+    return outcomeOf(write);
+}
+
+bool TDMR::isTakenNumber(const db::WriteOutcome &write) const
+{
+    return write.refusal && write.refusal->kind == db::UpdateKind::Insert
+           && Dialect().isDuplicateKey(write.refusal->error, db::SqlDialect::KeyKind::Unique);
+}
+
+TPostOutcome TDMR::reserveNumber()
+{
+    db::WriteOutcome write;
+    try {
+        write = writeRecordChange([this] { QKolvar.Post(); });
+        // Taken meanwhile by another workstation: the next free number, told only when even the
+        // last one tried was taken.
+        for (int attempt = 0; isTakenNumber(write) && attempt <= MaxRenumberings; ++attempt) {
+            write = writeRecordChange([this] {
+                renumberNewRow();
+                QKolvar.Post();
+            });
+        }
+    } catch (...) {
+        // A rule refused the row: it is given up, not left half-made in the list.
+        giveUpNewRecord();
+        throw;
+    }
+    if (write.refusal) {
+        reportRecordRefusal(write);
+        giveUpNewRecord();
+    }
+    return outcomeOf(write);
+}
+
+void TDMR::giveUpNewRecord()
+{
+    if (QKolvar.IsEditing())
+        QKolvar.Cancel();
+    if (QKolvar.UpdatesPending() && QKolvar.UpdateStatus() == db::Query::RowUpdateStatus::Inserted)
+        QKolvar.Delete();
 }
 
 void TDMR::QKolvarBeforeCancel(db::Query &q)
@@ -270,9 +341,10 @@ void TDMR::QKolvarBeforeCancel(db::Query &q)
 void TDMR::QKolvarUpdateError(db::Query &, const EDatabaseError &error, db::UpdateKind)
 {
     if (Dialect().isDuplicateKey(error, db::SqlDialect::KeyKind::Unique))
-        MsgBox(QStringLiteral("Registratúrny záznam s rovnakým číslom už existuje!"), QStringLiteral("Duplicitný registratúrny záznam"), 1);
+        widgets::showError(QStringLiteral("Registratúrny záznam s rovnakým číslom už existuje!"),
+                           QStringLiteral("Duplicitný registratúrny záznam"));
     else
-        MsgBox(error.message(), QStringLiteral("Chyba pri zápise registratúrneho záznamu"), 1);
+        widgets::showError(error.message(), QStringLiteral("Chyba pri zápise registratúrneho záznamu"));
 }
 
 void TDMR::QKolvarPrilohyBeforeOpen(db::Query &q)
@@ -308,22 +380,29 @@ bool TDMR::IsCurrentZaznam()
     return (posty.isValid() && posty >= Today()) || ZaznamyZmena > 1;
 }
 
-void TDMR::DeleteZaznam()
+TPostOutcome TDMR::DeleteZaznam()
 {
     // A record never written has nothing stored to keep: it goes, whatever the policy.
     if (ZaznamyZmena < 1 && QKolvar.UpdateStatus() != db::Query::RowUpdateStatus::Inserted) {
         QKolvar.Edit();
         QKolvar.FieldByName(QStringLiteral("stav_posty")).setAsInteger(-1);
-        QKolvar.Post();
-    } else {
-        QKolvar.Delete();
+        return PostZaznam();
     }
+    const db::WriteOutcome write = writeRecordChange([this] { QKolvar.Delete(); });
+    reportRecordRefusal(write);
+    return outcomeOf(write);
 }
 
 TPostOutcome TDMR::RenumberNewRecord()
 {
     if (QKolvar.UpdateStatus() != db::Query::RowUpdateStatus::Inserted)
         return TPostOutcome();
+    renumberNewRow();
+    return PostZaznam();
+}
+
+void TDMR::renumberNewRow()
+{
     db::Field &id = QKolvar.FieldByName(QStringLiteral("id_posty"));
     const QString oldId = QKolvar.postedValue(id.Index()).toString();
     QKolvar.Edit();
@@ -346,7 +425,6 @@ TPostOutcome TDMR::RenumberNewRecord()
             QKolvarPrilohy.ParamByName(QStringLiteral("id_posty")).setAsString(newId);
         QKolvarPrilohy.EnableControls();
     }
-    return PostZaznam();
 }
 
 // Dossiers.
@@ -374,9 +452,9 @@ void TDMR::QRSpisyApplyUpdates(db::Query &)
 void TDMR::QRSpisyUpdateError(db::Query &, const EDatabaseError &error, db::UpdateKind)
 {
     if (Dialect().isDuplicateKey(error, db::SqlDialect::KeyKind::PrimaryKey))
-        MsgBox(QStringLiteral("Spis s rovnakým číslom už existuje!"), QStringLiteral("Duplicitný spis"), 1);
+        widgets::showError(QStringLiteral("Spis s rovnakým číslom už existuje!"), QStringLiteral("Duplicitný spis"));
     else
-        MsgBox(error.message(), QStringLiteral("Chyba pri zápise spisu"), 1);
+        widgets::showError(error.message(), QStringLiteral("Chyba pri zápise spisu"));
 }
 
 bool TDMR::IsUnused(const QString &column, const QString &value, int cPosty)
@@ -413,12 +491,15 @@ bool TDMR::postDossier(const QString &oldId)
         QRSpisy.Post();
     }
     const QString newId = QRSpisy.FieldByName(QStringLiteral("id_spisu")).AsString();
-    return db::writeAtomically(DBR, {&QRSpisy}, nullptr, [&] { RenumberSpis(oldId, newId); }).written();
+    const db::WriteOutcome write = db::writeAtomically(DBR, {&QRSpisy}, [&] { RenumberSpis(oldId, newId); });
+    if (write.refusal)
+        QRSpisyUpdateError(QRSpisy, write.refusal->error, write.refusal->kind);
+    return write.written();
 }
 
 void TDMR::purgeRecords(const QDate &before)
 {
-    db::writeAtomically(DBR, {}, nullptr, [&] {
+    db::writeAtomically(DBR, {}, [&] {
         DBR.execute(QStringLiteral("delete from Kolvar where d_vystav<") + SQLDate(before));
         DBR.execute(QStringLiteral("delete from KolvarPrilohy where ID_posty not in (select ID_posty from Kolvar)"));
         DBR.execute(QStringLiteral("delete from KolvarZmeny where ID_posty not in (select ID_posty from Kolvar)"));

@@ -23,7 +23,7 @@ void rollback(Connection &connection, const std::vector<Query *> &queries)
 
 }  // namespace
 
-WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> &queries, Query *reportAs,
+WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> &queries,
                              const std::function<void()> &statements)
 {
     const SqlDialect &dialect = connection.Dialect;
@@ -49,18 +49,10 @@ WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> 
         }
         throw;
     }
-    auto report = [&](UpdateRefusal refusal) {
-        outcome.refusal = std::move(refusal);
-        Query *reporter = outcome.refusal->query;
-        if (!reporter->OnUpdateError && reportAs)
-            reporter = reportAs;
-        reporter->ReportUpdateError(*outcome.refusal);
-        return outcome;
-    };
     if (outcome.refusal) {
         rollback(connection, queries);
         connection.SQLTransaction().CommitRetaining();
-        return report(*outcome.refusal);
+        return outcome;
     }
     const QString release = dialect.releaseSavepoint(SavepointName);
     if (!release.isEmpty())
@@ -71,11 +63,11 @@ WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> 
         for (Query *q : queries)
             q->ForgetWrites();
         connection.SQLTransaction().RollbackRetaining();
-        Query *refused = reportAs ? reportAs : (queries.empty() ? nullptr : queries.back());
         // Statements alone have no row to report it with.
-        if (!refused)
+        if (queries.empty())
             throw;
-        return report(UpdateRefusal{refused, e, UpdateKind::Modify});
+        outcome.refusal = UpdateRefusal{queries.back(), e, UpdateKind::Modify};
+        return outcome;
     }
     for (Query *q : queries) {
         if (q->Active())

@@ -11,7 +11,7 @@ namespace db {
 class Connection;
 
 // What became of an atomic write: every pending row written, or one refused and nothing
-// written (the refusal says which row and why).
+// written (the refusal says which query's row and why). The caller decides how to tell the user.
 struct WriteOutcome {
     std::optional<UpdateRefusal> refusal;
     bool written() const { return !refusal; }
@@ -23,17 +23,15 @@ struct WriteOutcome {
 // - All written: the savepoint is released, the transaction committed (and continued) and the
 //   rows are marked as written.
 // - A row refused: everything is rolled back, every row stays pending, the transaction is
-//   committed so no lock is held, and only then the refusal is reported through the refused
-//   query's OnUpdateError (raised when it has none); the outcome carries it too.
-//   A refused row of a query without its own OnUpdateError is reported through reportAs (the
-//   query the others belong to, e.g. the record of change-log and attachment rows), if given.
+//   committed so no lock is held, and the outcome carries the refusal.
 // - The commit itself refused (another workstation still holds the database): the same as a
-//   refused row of reportAs (or of the last query): nothing stays, every row waits to be written again.
+//   refused row of the last query: nothing stays, every row waits to be written again. With no
+//   query at all the commit's error is raised.
 // - Any other error: rolled back, rows pending, the error raised.
 // statements, when given, runs in the same unit once every row is written (statements that
 // must change together with the rows, such as moving records to a renumbered dossier); its
 // error rolls everything back as above.
-WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> &queries, Query *reportAs = nullptr,
+WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> &queries,
                              const std::function<void()> &statements = {});
 
 }  // namespace db

@@ -75,19 +75,24 @@ TKolvarDForm::TKolvarDForm(TDMR &dm, QWidget *parent)
 
 TKolvarDForm::~TKolvarDForm() = default;
 
-QPushButton *TKolvarDForm::BtnZapis() const
+void TKolvarDForm::setWriteAllowed(bool allowed)
 {
-    return ui->BtnZapis;
+    ui->BtnZapis->setEnabled(allowed);
 }
 
-widgets::DBEdit *TKolvarDForm::DBeD_POSTY() const
+void TKolvarDForm::setRecordDateEditable(bool editable)
 {
-    return ui->DBeD_POSTY;
+    // Shown either way; only typed into when editable.
+    ui->DBeD_POSTY->setEnabled(true);
+    ui->DBeD_POSTY->setReadOnly(!editable);
 }
 
-TDBFileListView *TKolvarDForm::DBvPrilohy() const
+void TKolvarDForm::setAttachmentFolder(const QString &folder, const QString &subDir)
 {
-    return ui->DBvPrilohy;
+    TDBFileListView *list = ui->DBvPrilohy;
+    list->setRootDir(folder);
+    list->setSubDir(subDir);
+    list->FileField.clear();
 }
 
 void TKolvarDForm::FormCreate()
@@ -142,7 +147,7 @@ void TKolvarDForm::FormCreate()
     ui->DBComboZNACKA->OnDropDown = [this](DBComboBox &) { DBComboZNACKADropDown(); };
     connect(ui->DBComboZNACKA, &DBComboBox::changed, this, &TKolvarDForm::DBComboZNACKAChange);
 
-    // 1. The second type letter from the option Typ3.
+    // The second type letter, from the option Typ3.
     ui->DBComboTYP_POSTY3->setCharCase(widgets::CharCase::Upper);
     ui->DBComboTYP_POSTY3->setItems(util::commaTextItems(m_dm.Typ3));
 
@@ -181,7 +186,7 @@ void TKolvarDForm::FormCreate()
     list->FileField = QStringLiteral("data");
     list->setViewStyle(vsSmallIcon);
     list->setDataSource(&m_dm.DSKolvarPrilohy);
-    // 2. Each goes to the top of the list's menu: "Poznámka", the separator, then its own entries.
+    // Each goes to the top of the list's menu: "Poznámka", the separator, then its own entries.
     list->AddMenuItem(QStringLiteral("mnuSep0"), QStringLiteral("-"));
     list->AddMenuItem(QStringLiteral("mnuPoznamka"), QStringLiteral("Poz&námka"), [this] { mnuPoznamkaClick(); });
 
@@ -207,29 +212,29 @@ bool TKolvarDForm::EditRecord()
     db::Query &q = m_dm.QKolvar;
     m_written = false;
     m_refusedWrite = false;
-    // 1. The attachments of this record.
+    // The attachments of this record.
     db::Query &attachments = m_dm.QKolvarPrilohy;
     if (attachments.Active()
         && attachments.ParamByName(QStringLiteral("id_posty")).AsString() != q.FieldByName(QStringLiteral("id_posty")).AsString())
         attachments.Close();
     if (!attachments.Active())
         attachments.Open();
-    // 2-5.
+    // Caption, sender and addressee by the record's kind, what may be changed, the invoice box.
     const bool canEdit = m_dm.CanEditZaznam();
     setUpByType(q.FieldByName(QStringLiteral("typ_posty1")).AsString());
     setEnabledStates(canEdit);
     DBComboZNACKAChange();
-    // 6.
+    // The number first, when it may be changed; the note otherwise.
     (ui->DBeID_POSTY->isEnabled() ? static_cast<QWidget *>(ui->DBeID_POSTY) : ui->DBePOZNAMKA)->setFocus();
     m_shownValues.clear();
     for (int i = 0; i < q.FieldCount(); ++i)
         m_shownValues.push_back(q.Fields(i).Value());
     m_shownAttachmentChanges = attachments.ChangeCount();
-    // 7-8. OK has written the record before the dialog closed.
+    // OK has written the record before the dialog closed; anything else discards it.
     widgets::DialogService::instance().runModal(this);
     if (!m_written)
         discardRecord();
-    // 9. Attachment rows still waiting go with it.
+    // Attachment rows still waiting go with it.
     attachments.Close();
     return m_written;
 }
@@ -379,24 +384,15 @@ void TKolvarDForm::accept()
     // Confirming from "Komu" counts as leaving it.
     if (focusWidget() == ui->DBcomboKOMU_PRIDEL)
         DBcomboKOMU_PRIDELExit();
-    db::Query &q = m_dm.QKolvar;
     TPostOutcome outcome;
-    try {
-        outcome = m_dm.PostZaznam();
-    } catch (...) {
-        // A rule refused the record: it is still being edited, with every value typed.
-        widgets::showCurrentError();
+    // A rule that refused the record has said why: it is still being edited, with every value typed.
+    if (!widgets::showingErrors([&] { outcome = m_dm.PostZaznam(); }))
         return;
-    }
     if (!outcome.written) {
         // The database refused it and the message was shown: the clerk corrects and confirms
         // again, or cancels.
         m_refusedWrite = true;
-        try {
-            q.Edit();
-        } catch (...) {
-            widgets::showCurrentError();
-        }
+        widgets::showingErrors([this] { m_dm.QKolvar.Edit(); });
         return;
     }
     m_written = true;
@@ -491,13 +487,11 @@ void TKolvarDForm::fillToday(widgets::DBEdit &edit)
     auto *date = qobject_cast<widgets::DBDateEdit *>(&edit);
     if (!edit.field() || (date ? !date->isBlank() : !edit.text().isEmpty()))
         return;
-    try {
+    widgets::showingErrors([&] {
         if (m_dm.QKolvar.State() == db::DatasetState::Browse)
             m_dm.QKolvar.Edit();
         edit.field()->setAsDateTime(QDateTime(m_dm.Today(), QTime(0, 0)));
-    } catch (...) {
-        widgets::showCurrentError();
-    }
+    });
 }
 
 void TKolvarDForm::labelD_PRIDELClick()
@@ -519,13 +513,11 @@ void TKolvarDForm::DBcomboKOMU_PRIDELExit()
     if (!assignee || assignee->AsString() == text)
         return;
     // A typed name reaches the record even when it was not picked from the list.
-    try {
+    widgets::showingErrors([&] {
         if (m_dm.QKolvar.State() == db::DatasetState::Browse)
             m_dm.QKolvar.Edit();
         assignee->setAsString(text);
-    } catch (...) {
-        widgets::showCurrentError();
-    }
+    });
 }
 
 void TKolvarDForm::btnAttachClick()
@@ -549,7 +541,7 @@ void TKolvarDForm::mnuPoznamkaClick()
     if (!selected || !list->DataSource() || !list->DataSource()->DataSet())
         return;
     db::Query &rows = *list->DataSource()->DataSet();
-    try {
+    const bool noted = widgets::showingErrors([&] {
         rows.setRecNo(list->row(selected) + 1);
         QString note = rows.FieldByName(QStringLiteral("poznamka")).AsString();
         if (list->ReadOnly())
@@ -561,11 +553,10 @@ void TKolvarDForm::mnuPoznamkaClick()
         rows.FieldByName(QStringLiteral("kto_zapis")).setAsString(m_dm.Uzivatel.Meno);
         rows.FieldByName(QStringLiteral("d_zapis")).setAsDateTime(m_dm.Now());
         rows.Post();
-    } catch (...) {
-        if (rows.State() != db::DatasetState::Browse)
-            rows.Cancel();
-        widgets::showCurrentError();
-    }
+    });
+    // A refused note leaves the attachment as it was.
+    if (!noted && rows.State() != db::DatasetState::Browse)
+        rows.Cancel();
 }
 
 void TKolvarDForm::importDroppedFiles(const QStringList &paths)

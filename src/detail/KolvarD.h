@@ -7,9 +7,6 @@
 #include <vector>
 
 class QKeyEvent;
-class QLabel;
-class QPushButton;
-class TDBFileListView;
 class TDMR;
 
 namespace widgets {
@@ -35,12 +32,14 @@ public:
     // are discarded.
     bool EditRecord();
 
-    // Enabled by the main window by the user's write right; the dialog never changes it.
-    QPushButton *BtnZapis() const;
-    // The main window enables it and makes it writable when the record date may be changed.
-    widgets::DBEdit *DBeD_POSTY() const;
-    // The main window sets its storage (RootDir, SubDir, FileField).
-    TDBFileListView *DBvPrilohy() const;
+    // Set by the main window from the user's write right in the office: whether OK may write
+    // the record. The dialog never changes it itself.
+    void setWriteAllowed(bool allowed);
+    // Set by the main window when the program was started with the switch that lets the record
+    // date be changed.
+    void setRecordDateEditable(bool editable);
+    // Attachment files go into folder, below it into subDir (the year), instead of the database.
+    void setAttachmentFolder(const QString &folder, const QString &subDir);
 
     // The registry marks of a record type into the mark combo; nothing is done when the list
     // already shows that type's marks.

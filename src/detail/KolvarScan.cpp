@@ -72,14 +72,6 @@ TScanForm &scanForm()
     return *g_scanForm;
 }
 
-void showError(const QString &text)
-{
-    QString title = QGuiApplication::applicationDisplayName();
-    if (title.isEmpty())
-        title = QStringLiteral("Kolvar");
-    widgets::DialogService::instance().messageBox(title, text, widgets::MsgIcon::Error, widgets::MsgButtons::Ok);
-}
-
 int chooseSource(const QStringList &sources)
 {
     int index = 0;
@@ -109,20 +101,20 @@ bool ScanToFile(const QString &path)
     // A cancelled choice or scan ends quietly; a scanner that failed says why.
     if (scanner.selectImageSource(chooseSource) != 1) {
         if (!scanner.lastError().isEmpty())
-            showError(scanner.lastError());
+            widgets::showError(scanner.lastError());
         return false;
     }
     QImage page;
     if (scanner.acquire(page) != 1) {
         if (!scanner.lastError().isEmpty())
-            showError(scanner.lastError());
+            widgets::showError(scanner.lastError());
         return false;
     }
 
     TScanForm &form = scanForm();
     form.Image->setPicture(page);
     if (page.isNull()) {
-        showError(QStringLiteral("Skener neodovzdal žiadny obrázok."));
+        widgets::showError(QStringLiteral("Skener neodovzdal žiadny obrázok."));
         return false;
     }
     if (widgets::DialogService::instance().runModal(&form) != QDialog::Accepted)
@@ -133,7 +125,7 @@ bool ScanToFile(const QString &path)
     QImageWriter writer(&file, "jpeg");
     writer.setQuality(80);
     if (!file.open(QIODevice::WriteOnly) || !writer.write(page) || !file.commit()) {
-        showError(QStringLiteral("Naskenovanú stranu sa nepodarilo uložiť do súboru %1.")
+        widgets::showError(QStringLiteral("Naskenovanú stranu sa nepodarilo uložiť do súboru %1.")
                       .arg(QDir::toNativeSeparators(path)));
         return false;
     }

@@ -117,6 +117,18 @@ QStringList unresolved(const TDMR &dm, qint16 office, const QString &user, const
                 .arg(dm.SQLDate(today.addDays(-31)), sql.quoteText(user), sql.quoteText(department))};
 }
 
+QStringList ownOpenDossiers(const TDMR &dm, qint16 office, const QString &user)
+{
+    return {QStringLiteral("SELECT *"), QStringLiteral("FROM RSpisy"),
+            QStringLiteral("WHERE c_podatelne=%1 AND kto_zapis=%2 AND d_vybav IS NULL").arg(office).arg(dm.Dialect().quoteText(user))};
+}
+
+QStringList recordsOfDay(const TDMR &dm, qint16 office, const QDate &day)
+{
+    return {QStringLiteral("SELECT *"), QStringLiteral("FROM Kolvar"),
+            QStringLiteral("WHERE c_podatelne=%1 AND d_posty=%2").arg(office).arg(dm.SQLDate(day))};
+}
+
 QStringList dossierRecords(const TDMR &dm, const QString &idSpisu)
 {
     return {QStringLiteral("SELECT *"), QStringLiteral("FROM Kolvar"), QStringLiteral("WHERE id_spisu=") + dm.Dialect().quoteText(idSpisu)};

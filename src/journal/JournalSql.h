@@ -47,6 +47,11 @@ QStringList emptyList();
 QStringList unresolved(const TDMR &dm, qint16 office, const QString &user, const QString &department,
                        const QDate &today);
 
+// What a change of office shows: the open dossiers the user made in the office, and the
+// office's records of the day.
+QStringList ownOpenDossiers(const TDMR &dm, qint16 office, const QString &user);
+QStringList recordsOfDay(const TDMR &dm, qint16 office, const QDate &day);
+
 // The records of one dossier, of any office.
 QStringList dossierRecords(const TDMR &dm, const QString &idSpisu);
 // One record by its identity, of any office.

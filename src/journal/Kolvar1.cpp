@@ -9,6 +9,7 @@
 #include "data/KolvarDM.h"
 #include "detail/KolvarD.h"
 #include "journal/ExportCommand.h"
+#include "journal/JournalIcons.h"
 #include "journal/JournalRowStyle.h"
 #include "journal/JournalSql.h"
 #include "journal/KolvarKontrola.h"
@@ -35,81 +36,11 @@
 #include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QTimer>
-
-TKolvar1Form *Kolvar1Form = nullptr;
 
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
-
-// A printer with a sheet in and a printed one out, for desktops whose icon theme has none.
-QIcon drawnPrinterIcon()
-{
-    QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(size / 16.0, size / 16.0);
-        const QPen outline(QColor(70, 74, 82), 0.8);
-        p.setPen(outline);
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(4.5, 1.5, 7, 5));  // the sheet fed in
-        p.setBrush(QColor(128, 138, 152));
-        p.drawRoundedRect(QRectF(1.5, 6, 13, 6.2), 1.3, 1.3);  // the printer
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(4.5, 10, 7, 4.7));  // the printed sheet
-        p.setPen(QPen(QColor(150, 150, 150), 0.7));
-        p.drawLine(QPointF(5.8, 11.9), QPointF(10.2, 11.9));
-        p.drawLine(QPointF(5.8, 13.3), QPointF(9.2, 13.3));
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(70, 190, 90));
-        p.drawEllipse(QPointF(12.4, 8.1), 0.8, 0.8);  // the light
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
-// The pictures of the window by index: 0 incoming, 1 outgoing, 2 internal mail, 3 new / journal,
-// 4 existing record, 5 related record, 6 edit, 7 delete, 8 print, 9 filter, 10 exit, 11 copy,
-// 12 dossiers, 13 unresolved, 14 export, 15 history, 16 manual. The desktop's theme icons where
-// there are any, the style's own otherwise.
-QIcon imageList16(int index)
-{
-    struct Picture {
-        const char *theme;
-        QStyle::StandardPixmap fallback;
-    };
-    static const Picture pictures[] = {
-        {"mail-receive", QStyle::SP_ArrowDown},
-        {"mail-send", QStyle::SP_ArrowUp},
-        {"mail-forward", QStyle::SP_ArrowRight},
-        {"document-new", QStyle::SP_FileIcon},
-        {"document-open", QStyle::SP_DirOpenIcon},
-        {"insert-link", QStyle::SP_FileLinkIcon},
-        {"document-properties", QStyle::SP_FileDialogDetailedView},
-        {"edit-delete", QStyle::SP_TrashIcon},
-        {"document-print", QStyle::SP_FileDialogListView},
-        {"edit-find", QStyle::SP_FileDialogContentsView},
-        {"application-exit", QStyle::SP_DialogCloseButton},
-        {"edit-copy", QStyle::SP_FileDialogNewFolder},
-        {"folder", QStyle::SP_DirIcon},
-        {"appointment-soon", QStyle::SP_MessageBoxWarning},
-        {"document-save-as", QStyle::SP_DialogSaveButton},
-        {"document-open-recent", QStyle::SP_FileDialogInfoView},
-        {"help-contents", QStyle::SP_DialogHelpButton},
-    };
-    const Picture &p = pictures[index];
-    const QString theme = QString::fromLatin1(p.theme);
-    // The style has no printer; printing shows one whatever the desktop.
-    if (index == 8 && !QIcon::hasThemeIcon(theme))
-        return drawnPrinterIcon();
-    return QIcon::fromTheme(theme, QApplication::style()->standardIcon(p.fallback));
-}
 
 // A masked date edit's text with its blanks as spaces, so a date not typed in full shows as such.
 QString maskedDateText(const QLineEdit *edit)
@@ -120,12 +51,11 @@ QString maskedDateText(const QLineEdit *edit)
 }  // namespace
 
 TKolvar1Form::TKolvar1Form(TDMR &dm, QWidget *parent)
-    : QMainWindow(parent), m_dm(dm), ui(new Ui::TKolvar1Form), m_print(std::make_unique<reports::PrintCommands>(dm)),
-      m_export(std::make_unique<journal::ExportCommand>(this)),
-      m_auditProgress([this] { return kontrola::progressWindow(this); })
+    : QMainWindow(parent), m_dm(dm), ui(new Ui::TKolvar1Form), m_records(dm), m_dossiers(dm),
+      m_print(std::make_unique<reports::PrintCommands>(dm)), m_export(std::make_unique<journal::ExportCommand>(this)),
+      m_auditProgress([this] { return kontrola::progressBar(this); })
 {
     ui->setupUi(this);
-    Kolvar1Form = this;
     setUpIcons();
     setUpGrids();
     setUpFilterPanels();
@@ -139,37 +69,34 @@ TKolvar1Form::TKolvar1Form(TDMR &dm, QWidget *parent)
     m_page = ui->pcKolvar->currentWidget();
 }
 
-TKolvar1Form::~TKolvar1Form()
-{
-    if (Kolvar1Form == this)
-        Kolvar1Form = nullptr;
-}
+TKolvar1Form::~TKolvar1Form() = default;
 
 void TKolvar1Form::setUpIcons()
 {
-    const std::pair<QAction *, int> icons[] = {
-        {ui->tbDPosta, 0},          {ui->tbOPosta, 1},          {ui->tbIPosta, 2},
-        {ui->tbOtvor, 6},           {ui->tbZmaz, 7},            {ui->tbTlac, 8},
-        {ui->tbFilter, 9},          {ui->tbKoniec, 10},         {ui->tbPomoc, 16},
-        {ui->PostaNova1->menuAction(), 3}, {ui->mnuDPosta1, 0}, {ui->mnuOPosta1, 1},
-        {ui->mnuIPosta1, 2},        {ui->mnuKopia1, 11},        {ui->mnuSuvisiaca1, 5},
-        {ui->mnuOdpoved1, 1},       {ui->PostaOprav1, 6},       {ui->PostaZmaz1, 7},
-        {ui->PostaTlac->menuAction(), 8}, {ui->PostaExport1->menuAction(), 14},
-        {ui->popDennikNovy->menuAction(), 3}, {ui->popDPosta, 0}, {ui->popOPosta, 1},
-        {ui->popIPosta, 2},         {ui->popKopia, 11},         {ui->popSuvisiaca, 5},
-        {ui->popOdpoved, 1},        {ui->popDennikOprav, 6},    {ui->popDennikZmaz, 7},
-        {ui->popDennikFilter->menuAction(), 9}, {ui->popDennikTlac, 8}, {ui->popDennikZmeny, 15},
-        {ui->popDennikSpis->menuAction(), 12},  {ui->popKoniec, 10},
-        {ui->popSpisyZaznamy, 3},   {ui->popSpisyNovy, 12},     {ui->popSpisyVloz->menuAction(), 3},
-        {ui->popSpisyVlozDPosta, 0}, {ui->popSpisyVlozOPosta, 1}, {ui->popSpisyVlozIPosta, 2},
-        {ui->popSpisyVlozExist, 4}, {ui->popSpisyOprav, 6},     {ui->popSpisyZmaz, 7},
-        {ui->popSpisyTlac, 8},      {ui->popNevybaveneOtvor, 6},
+    using I = JournalIcon;
+    const std::pair<QAction *, I> icons[] = {
+        {ui->tbDPosta, I::Incoming},        {ui->tbOPosta, I::Outgoing},          {ui->tbIPosta, I::Internal},
+        {ui->tbOtvor, I::Edit},             {ui->tbZmaz, I::Delete},              {ui->tbTlac, I::Print},
+        {ui->tbFilter, I::Filter},          {ui->tbKoniec, I::Exit},              {ui->tbPomoc, I::Manual},
+        {ui->PostaNova1->menuAction(), I::New}, {ui->mnuDPosta1, I::Incoming},    {ui->mnuOPosta1, I::Outgoing},
+        {ui->mnuIPosta1, I::Internal},      {ui->mnuKopia1, I::Copy},             {ui->mnuSuvisiaca1, I::RelatedRecord},
+        {ui->mnuOdpoved1, I::Outgoing},     {ui->PostaOprav1, I::Edit},           {ui->PostaZmaz1, I::Delete},
+        {ui->PostaTlac->menuAction(), I::Print}, {ui->PostaExport1->menuAction(), I::Export},
+        {ui->popDennikNovy->menuAction(), I::New}, {ui->popDPosta, I::Incoming},  {ui->popOPosta, I::Outgoing},
+        {ui->popIPosta, I::Internal},       {ui->popKopia, I::Copy},              {ui->popSuvisiaca, I::RelatedRecord},
+        {ui->popOdpoved, I::Outgoing},      {ui->popDennikOprav, I::Edit},        {ui->popDennikZmaz, I::Delete},
+        {ui->popDennikFilter->menuAction(), I::Filter}, {ui->popDennikTlac, I::Print}, {ui->popDennikZmeny, I::History},
+        {ui->popDennikSpis->menuAction(), I::Dossiers}, {ui->popKoniec, I::Exit},
+        {ui->popSpisyZaznamy, I::New},      {ui->popSpisyNovy, I::Dossiers},      {ui->popSpisyVloz->menuAction(), I::New},
+        {ui->popSpisyVlozDPosta, I::Incoming}, {ui->popSpisyVlozOPosta, I::Outgoing}, {ui->popSpisyVlozIPosta, I::Internal},
+        {ui->popSpisyVlozExist, I::ExistingRecord}, {ui->popSpisyOprav, I::Edit}, {ui->popSpisyZmaz, I::Delete},
+        {ui->popSpisyTlac, I::Print},       {ui->popNevybaveneOtvor, I::Edit},
     };
-    for (const auto &[action, index] : icons)
-        action->setIcon(imageList16(index));
-    ui->pcKolvar->setTabIcon(ui->pcKolvar->indexOf(ui->tabRSpisy), imageList16(12));
-    ui->pcKolvar->setTabIcon(ui->pcKolvar->indexOf(ui->tabKolvar), imageList16(3));
-    ui->pcKolvar->setTabIcon(ui->pcKolvar->indexOf(ui->tabNevybavene), imageList16(13));
+    for (const auto &[action, icon] : icons)
+        action->setIcon(journalIcon(icon));
+    ui->pcKolvar->setTabIcon(ui->pcKolvar->indexOf(ui->tabRSpisy), journalIcon(I::Dossiers));
+    ui->pcKolvar->setTabIcon(ui->pcKolvar->indexOf(ui->tabKolvar), journalIcon(I::New));
+    ui->pcKolvar->setTabIcon(ui->pcKolvar->indexOf(ui->tabNevybavene), journalIcon(I::Unresolved));
     ui->ToolBar1->setIconSize(QSize(24, 24));
 }
 
@@ -239,11 +166,14 @@ void TKolvar1Form::setUpGrids()
     }
 }
 
+void TKolvar1Form::onTriggered(QAction *action, void (TKolvar1Form::*handler)())
+{
+    connect(action, &QAction::triggered, this, [this, handler] { widgets::showingErrors([&] { (this->*handler)(); }); });
+}
+
 void TKolvar1Form::connectCommands()
 {
-    auto on = [this](QAction *action, void (TKolvar1Form::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-    };
+    auto on = [this](QAction *action, void (TKolvar1Form::*handler)()) { onTriggered(action, handler); };
     for (QAction *a : {ui->tbDPosta, ui->mnuDPosta1, ui->popDPosta, ui->popSpisyVlozDPosta})
         on(a, &TKolvar1Form::DPostaNovaClick);
     for (QAction *a : {ui->tbOPosta, ui->mnuOPosta1, ui->popOPosta, ui->popSpisyVlozOPosta})
@@ -284,9 +214,7 @@ void TKolvar1Form::connectCommands()
 
 void TKolvar1Form::connectOutputCommands()
 {
-    auto on = [this](QAction *action, void (TKolvar1Form::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-    };
+    auto on = [this](QAction *action, void (TKolvar1Form::*handler)()) { onTriggered(action, handler); };
     for (QAction *a : {ui->tbTlac, ui->PostaTlac2, ui->popSpisyTlac})
         on(a, &TKolvar1Form::tbTlacClick);
     for (QAction *a : {ui->PostaTlac1, ui->popDennikTlac})
@@ -322,22 +250,14 @@ void TKolvar1Form::showEvent(QShowEvent *event)
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
-    try {
-        FormShow();
-    } catch (...) {
-        widgets::showCurrentError();
-    }
+    widgets::showingErrors([this] { FormShow(); });
 }
 
 void TKolvar1Form::FormShow()
 {
-    if (m_detail && !m_dm.PrilohyAdresar.isEmpty()) {
-        // Attachment files go into the folder tree, one folder per year.
-        TDBFileListView *list = m_detail->DBvPrilohy();
-        list->setRootDir(m_dm.PrilohyAdresar);
-        list->setSubDir(TDBFileListView::yearSubDir(m_dm.Today()));
-        list->FileField.clear();
-    }
+    // Attachment files go into the folder tree, one folder per year, unless kept in the database.
+    if (m_detail && !m_dm.PrilohyAdresar.isEmpty())
+        m_detail->setAttachmentFolder(m_dm.PrilohyAdresar, TDBFileListView::yearSubDir(m_dm.Today()));
 
     db::Query &offices = m_dm.QRPodatelne;
     offices.Close();
@@ -345,10 +265,8 @@ void TKolvar1Form::FormShow()
     SetSQL(offices, m_parsedArguments.applyToOfficeSQL(m_dm.offeredOfficesSQL().join(CRLF)));
     ui->mnuNastavenia->setVisible(m_parsedArguments.settingsVisible);
     ui->mnuKontrolaDennika->setVisible(m_parsedArguments.settingsVisible);
-    if (m_detail && m_parsedArguments.editRecordDate) {
-        m_detail->DBeD_POSTY()->setEnabled(true);
-        m_detail->DBeD_POSTY()->setReadOnly(false);
-    }
+    if (m_detail && m_parsedArguments.editRecordDate)
+        m_detail->setRecordDateEditable(true);
     const QString restriction = m_parsedArguments.officeFilter();
     offices.setFilter(restriction);
     offices.setFiltered(!restriction.isEmpty());
@@ -379,20 +297,10 @@ void TKolvar1Form::cbRPodatelneChange()
     }
 
     m_dm.QRSpisy.Close();
-    SetSQL(m_dm.QRSpisy, QStringList{QStringLiteral("SELECT *"), QStringLiteral("FROM RSpisy"),
-                                     QStringLiteral("WHERE c_podatelne=%1 AND kto_zapis=%2 AND d_vybav IS NULL")
-                                         .arg(m_dm.Podatelna)
-                                         .arg(m_dm.Dialect().quoteText(m_dm.Uzivatel.Meno))}
-                             .join(CRLF));
+    SetSQL(m_dm.QRSpisy, journalsql::ownOpenDossiers(m_dm, m_dm.Podatelna, m_dm.Uzivatel.Meno).join(CRLF));
     m_dm.QRSpisy.Open();
 
-    m_dm.QKolvar.Close();
-    SetSQL(m_dm.QKolvar, QStringList{QStringLiteral("SELECT *"), QStringLiteral("FROM Kolvar"),
-                                     QStringLiteral("WHERE c_podatelne=%1 AND d_posty=%2")
-                                         .arg(m_dm.Podatelna)
-                                         .arg(m_dm.SQLDate(m_dm.Today()))}
-                             .join(CRLF));
-    m_dm.QKolvar.Open();
+    openJournal(journalsql::recordsOfDay(m_dm, m_dm.Podatelna, m_dm.Today()));
     m_officeItem = item;
     m_journalPeriod = {GetSQL(m_dm.QKolvar), journalsql::dayPeriod(m_dm.Today())};
     m_dossierPeriod = {};
@@ -419,7 +327,7 @@ void TKolvar1Form::applyWriteRight(bool canWrite)
             a->setEnabled(canWrite);
     }
     if (m_detail)
-        m_detail->BtnZapis()->setEnabled(canWrite);
+        m_detail->setWriteAllowed(canWrite);
     // Without the right nothing may change through the grids either.
     for (widgets::DBGrid *grid : {ui->DBgSpisy, ui->DBgDennik, ui->DBgNevybavene})
         grid->setReadOnly(!canWrite);
@@ -451,84 +359,16 @@ void TKolvar1Form::newRecord(const QString &kind)
 {
     if (!m_canWrite)
         return;
-    db::Query &q = m_dm.QKolvar;
-    q.Last();
-    q.Append();
-    q.FieldByName(QStringLiteral("typ_posty1")).setAsString(kind);
+    m_records.appendNew(kind);
     completeNewRecord();
 }
 
-bool TKolvar1Form::completeNewRecord()
+void TKolvar1Form::completeNewRecord()
 {
-    db::Query &q = m_dm.QKolvar;
-    if (onDossierPage()) {
-        const db::Query &dossiers = m_dm.QRSpisy;
-        const QString dossier = dossiers.Active() && !dossiers.IsEmpty()
-                                    ? dossiers.FieldByName(QStringLiteral("id_spisu")).AsString()
-                                    : QString();
-        if (dossier.isEmpty())
-            m_dm.MsgBox(QStringLiteral("Nie je zvolený spis!"), QStringLiteral("Nový záznam"), 1);
-        q.FieldByName(QStringLiteral("id_spisu")).setAsString(dossier);
-    }
-    const QString dash = QStringLiteral("-");
-    for (const char *name : {"odosielatel", "adresat"}) {
-        db::Field &f = q.FieldByName(QString::fromLatin1(name));
-        if (f.IsNull())
-            f.setAsString(dash);
-    }
-    if (!reserveNumber())
-        return false;
-
-    q.Edit();
-    for (const char *name : {"odosielatel", "adresat"}) {
-        db::Field &f = q.FieldByName(QString::fromLatin1(name));
-        if (f.AsString() == dash)
-            f.setAsString(QString());
-    }
-    if (editRecordInDialog()) {
-        q.Last();
-        return true;
-    }
-    // Cancelled: the reserved record goes again.
-    q.Delete();
-    return false;
-}
-
-bool TKolvar1Form::reserveNumber()
-{
-    db::Query &q = m_dm.QKolvar;
-    // A number taken meanwhile is no error for the user: the record gets the next free one.
-    auto reportError = q.OnUpdateError;
-    q.OnUpdateError = [&](db::Query &query, const EDatabaseError &error, db::UpdateKind kind) {
-        if (kind == db::UpdateKind::Insert && m_dm.Dialect().isDuplicateKey(error, db::SqlDialect::KeyKind::Unique))
-            return;
-        if (reportError)
-            reportError(query, error, kind);
-    };
-    TPostOutcome outcome;
-    try {
-        outcome = m_dm.PostZaznam();
-        for (int attempt = 0; !outcome.written && outcome.duplicate && attempt < 100; ++attempt)
-            outcome = m_dm.RenumberNewRecord();
-    } catch (...) {
-        // A rule refused the row: it is given up, not left half-made in the list.
-        q.OnUpdateError = reportError;
-        if (q.State() != db::DatasetState::Browse)
-            q.Cancel();
-        throw;
-    }
-    q.OnUpdateError = reportError;
-    // Still taken after every attempt: one more, which says so like any refusal.
-    if (!outcome.written && outcome.duplicate)
-        outcome = m_dm.RenumberNewRecord();
-    if (outcome.written)
-        return true;
-    // Refused (the reason was shown): nothing half-made stays in the list.
-    if (q.State() != db::DatasetState::Browse)
-        q.Cancel();
-    if (q.UpdatesPending() && q.UpdateStatus() == db::Query::RowUpdateStatus::Inserted)
-        q.Delete();
-    return false;
+    if (onDossierPage())
+        widgets::show(m_records.fileNewInto(m_dossiers.selectedDossier()));
+    if (m_records.reserveNew())
+        m_records.finishNew(editRecordInDialog());
 }
 
 bool TKolvar1Form::editRecordInDialog()
@@ -542,130 +382,51 @@ bool TKolvar1Form::editRecordInDialog()
 
 void TKolvar1Form::mnuKopia1Click()
 {
-    if (!m_canWrite)
-        return;
-    db::Query &q = m_dm.QKolvar;
-    if (!q.Active() || q.IsEmpty())
-        return;
-    // Everything from the sixth column on, through its text; number, identity, date and creator
-    // are the new record's own.
-    constexpr int firstCopied = 5;
-    QStringList texts;
-    for (int i = firstCopied; i < q.FieldCount(); ++i)
-        texts << q.Fields(i).AsString();
-    q.Last();
-    q.Append();
-    for (int i = firstCopied; i < q.FieldCount(); ++i)
-        q.Fields(i).setAsString(texts[i - firstCopied]);
-    completeNewRecord();
+    if (m_canWrite && m_records.appendCopy())
+        completeNewRecord();
 }
 
 void TKolvar1Form::mnuSuvisiaca1Click()
 {
-    if (!m_canWrite)
-        return;
-    db::Query &q = m_dm.QKolvar;
-    if (!q.Active() || q.IsEmpty())
-        return;
-    db::Field &parent = q.FieldByName(QStringLiteral("id_rodica"));
-    if (parent.IsNull()) {
-        // The record becomes the head of a chain.
-        q.Edit();
-        parent.setAsString(q.FieldByName(QStringLiteral("id_posty")).AsString());
-        q.Post();
-        if (q.UpdatesPending())
-            return;
-    }
-    const QString chain = parent.AsString();
-    const QString dossier = q.FieldByName(QStringLiteral("id_spisu")).AsString();
-    const QString kind = q.FieldByName(QStringLiteral("typ_posty1")).AsString();
-    q.Append();
-    q.FieldByName(QStringLiteral("id_rodica")).setAsString(chain);
-    q.FieldByName(QStringLiteral("id_spisu")).setAsString(dossier);
-    q.FieldByName(QStringLiteral("typ_posty1")).setAsString(kind);
-    completeNewRecord();
+    if (m_canWrite && m_records.appendRelated())
+        completeNewRecord();
 }
 
 void TKolvar1Form::mnuOdpoved1Click()
 {
-    if (!m_canWrite)
-        return;
-    db::Query &q = m_dm.QKolvar;
-    if (!q.Active() || q.IsEmpty())
-        return;
-    const QString dossier = q.FieldByName(QStringLiteral("id_spisu")).AsString();
-    const QString kind = q.FieldByName(QStringLiteral("typ_posty1")).AsString();
-    q.Append();
-    q.FieldByName(QStringLiteral("id_spisu")).setAsString(dossier);
-    q.FieldByName(QStringLiteral("typ_posty1")).setAsString(kind == QLatin1String("D") ? QStringLiteral("O") : QStringLiteral("D"));
-    completeNewRecord();
+    if (m_canWrite && m_records.appendReply())
+        completeNewRecord();
 }
 
 void TKolvar1Form::DBgDennikDblClick()
 {
-    db::Query &q = m_dm.QKolvar;
-    // An empty list has no record to open; new records come from the new-record commands.
-    if (!q.Active() || q.IsEmpty())
-        return;
-    if (!m_dm.KontrolnyKodOK()) {
-        m_dm.MsgBox(QStringLiteral("Kontrolný kód záznamu nesúhlasí!\rZáznam mohol byť neoprávnene zmenený alebo poškodený!"),
-                    QStringLiteral("Výstraha!"), 1);
-        return;
-    }
-    if (!m_dm.IsCurrentZaznam())
-        m_dm.MsgBox(QStringLiteral("Staré záznamy nie je možné opravovať !"), QStringLiteral("Upozornenie"), 0);
-    q.Edit();
-    editRecordInDialog();
+    const CommandOutcome opened = m_records.openForEdit();
+    widgets::show(opened.notice);
+    if (opened.done)
+        editRecordInDialog();
 }
 
 void TKolvar1Form::PostaZmaz1Click()
 {
-    if (!m_canWrite)
+    if (!m_canWrite || !m_records.hasRecord())
         return;
-    db::Query &q = m_dm.QKolvar;
-    if (!q.Active() || q.IsEmpty())
-        return;
-    const QString question =
-        QStringLiteral("Naozaj zmazať záznam ") + q.FieldByName(QStringLiteral("id_posty")).AsString() + QStringLiteral(" ?");
-    if (widgets::DialogService::instance().messageBox(QStringLiteral("Potvrď zmazanie"), question, widgets::MsgIcon::Question,
-                                                      widgets::MsgButtons::YesNo)
-        != widgets::MsgResult::Yes)
-        return;
-    if (!m_dm.IsCurrentZaznam()) {
-        m_dm.MsgBox(QStringLiteral("Staré záznamy nie je možné zmazať !"), QStringLiteral("Upozornenie"), 1);
-        return;
-    }
-    if (q.FieldByName(QStringLiteral("kto_zapis")).AsString() != m_dm.Uzivatel.Meno) {
-        m_dm.MsgBox(QStringLiteral("Záznam môže zmazať len ten kto ho vytvoril !"), QStringLiteral("Upozornenie"), 1);
-        return;
-    }
-    m_dm.DeleteZaznam();
+    if (widgets::confirm(m_records.deleteQuestion(), QStringLiteral("Potvrď zmazanie")))
+        widgets::show(m_records.deleteRecord().notice);
 }
 
 void TKolvar1Form::popDennikWebClick()
 {
-    db::Query &q = m_dm.QKolvar;
-    // Editing an empty list would create a record just to publish it.
-    if (!q.Active() || q.IsEmpty())
-        return;
-    q.Edit();
-    db::Field &state = q.FieldByName(QStringLiteral("stav_posty"));
-    state.setAsInteger(state.AsInteger() ^ 2);
-    q.Post();
+    m_records.togglePublished();
 }
 
 void TKolvar1Form::popupKolvarPopup()
 {
-    const db::Query &q = m_dm.QKolvar;
-    const bool published =
-        q.Active() && !q.IsEmpty() && (q.FieldByName(QStringLiteral("stav_posty")).AsInteger() & 2) != 0;
-    ui->popDennikWeb->setChecked(published);
-
-    const QString dossier = q.Active() && !q.IsEmpty() ? q.FieldByName(QStringLiteral("id_spisu")).AsString() : QString();
+    ui->popDennikWeb->setChecked(m_records.isPublished());
+    const QString dossier = m_records.recordDossier();
     // An "&" in a number is shown as it is, not taken for the item's key.
     const auto shown = [](QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); };
     if (dossier.isEmpty()) {
-        ui->popDennikSpisVlozit->setText(QStringLiteral("&Vložiť do ") + shown(selectedDossier()));
+        ui->popDennikSpisVlozit->setText(QStringLiteral("&Vložiť do ") + shown(m_dossiers.selectedDossier()));
         m_spisVlozitHandler = &TKolvar1Form::popDennikSpisVlozitClick;
     } else {
         ui->popDennikSpisVlozit->setText(QStringLiteral("&Vybrať z ") + shown(dossier));
@@ -677,16 +438,15 @@ void TKolvar1Form::popupKolvarPopup()
 
 void TKolvar1Form::connectDossierCommands()
 {
-    auto on = [this](QAction *action, void (TKolvar1Form::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-    };
+    auto on = [this](QAction *action, void (TKolvar1Form::*handler)()) { onTriggered(action, handler); };
     connect(ui->btnSpisyFilter, &QPushButton::clicked, this, &TKolvar1Form::btnSpisyFilterClick);
     connect(ui->btnSpisyFiltruj, &QPushButton::clicked, this, &TKolvar1Form::btnSpisyFiltrujClick);
     on(ui->popSpisyZaznamy, &TKolvar1Form::popSpisyZaznamyClick);
     on(ui->popSpisyNovy, &TKolvar1Form::popSpisyNovyClick);
     on(ui->popDennikSpisNovy, &TKolvar1Form::popDennikSpisNovyClick);
     on(ui->popSpisyVlozExist, &TKolvar1Form::popSpisyVlozExistClick);
-    connect(ui->popDennikSpisVlozit, &QAction::triggered, this, [this] { (this->*m_spisVlozitHandler)(); });
+    connect(ui->popDennikSpisVlozit, &QAction::triggered, this,
+            [this] { widgets::showingErrors([this] { (this->*m_spisVlozitHandler)(); }); });
     on(ui->popSpisyOprav, &TKolvar1Form::DBgSpisyDblClick);
     on(ui->popSpisyZmaz, &TKolvar1Form::popSpisyZmazClick);
     connect(ui->DBgSpisy, &widgets::DBGrid::rowDoubleClicked, this, [this] { DBgSpisyDblClick(); });
@@ -694,25 +454,6 @@ void TKolvar1Form::connectDossierCommands()
     // Dossier numbers and departments are kept in capitals.
     for (QLineEdit *edit : {ui->filterSpisyID_SPISU, ui->filterSpisyUTVAR})
         edit->setValidator(new widgets::UpperCaseValidator(edit));
-}
-
-bool TKolvar1Form::hasCurrentDossier() const
-{
-    const db::Query &d = m_dm.QRSpisy;
-    return d.Active() && !d.IsEmpty() && !d.Eof();
-}
-
-QString TKolvar1Form::selectedDossier() const
-{
-    const db::Query &d = m_dm.QRSpisy;
-    return d.Active() && !d.IsEmpty() ? d.FieldByName(QStringLiteral("id_spisu")).AsString() : QString();
-}
-
-QString TKolvar1Form::dossierUnitOfRecord() const
-{
-    const db::Query &q = m_dm.QKolvar;
-    const bool incoming = q.FieldByName(QStringLiteral("typ_posty1")).AsString() == QLatin1String("D");
-    return q.FieldByName(incoming ? QStringLiteral("adresat") : QStringLiteral("odosielatel")).AsString();
 }
 
 bool TKolvar1Form::editDossierInDialog()
@@ -724,15 +465,12 @@ bool TKolvar1Form::editDossierInDialog()
     return m_dossier->EditSpis();
 }
 
-void TKolvar1Form::setRecordDossier(const QVariant &idSpisu)
+void TKolvar1Form::openJournal(const QStringList &sql)
 {
     db::Query &q = m_dm.QKolvar;
-    // An empty list has no record to file.
-    if (!q.Active() || q.IsEmpty())
-        return;
-    q.Edit();
-    q.FieldByName(QStringLiteral("id_spisu")).setValue(idSpisu);
-    q.Post();
+    q.Close();
+    SetSQL(q, sql.join(CRLF));
+    q.Open();
 }
 
 void TKolvar1Form::btnSpisyFilterClick()
@@ -758,14 +496,12 @@ void TKolvar1Form::btnSpisyFiltrujClick()
         return;
     db::Query &d = m_dm.QRSpisy;
     d.Close();
-    try {
-        SetSQL(d, journalsql::dossierFilter(m_dm, fields, m_dm.Podatelna).join(CRLF));
-        d.Open();
-    } catch (...) {
-        // The list stays empty and the typed conditions stay for correcting.
-        widgets::showCurrentError();
+    // Refused, the list stays empty and the typed conditions stay for correcting.
+    if (!widgets::showingErrors([&] {
+            SetSQL(d, journalsql::dossierFilter(m_dm, fields, m_dm.Podatelna).join(CRLF));
+            d.Open();
+        }))
         return;
-    }
     m_dossierPeriod = {GetSQL(d), journalsql::dossierFilterPeriod(fields)};
     ui->filterSpisyID_SPISU->clear();
     ui->filterSpisyUTVAR->clear();
@@ -775,12 +511,9 @@ void TKolvar1Form::btnSpisyFiltrujClick()
 
 void TKolvar1Form::popSpisyZaznamyClick()
 {
-    if (!hasCurrentDossier())
+    if (!m_dossiers.hasDossier())
         return;
-    db::Query &q = m_dm.QKolvar;
-    q.Close();
-    SetSQL(q, journalsql::dossierRecords(m_dm, selectedDossier()).join(CRLF));
-    q.Open();
+    openJournal(journalsql::dossierRecords(m_dm, m_dossiers.selectedDossier()));
     ui->pcKolvar->setCurrentWidget(ui->tabKolvar);
 }
 
@@ -788,42 +521,17 @@ void TKolvar1Form::popSpisyNovyClick()
 {
     if (!m_canWrite)
         return;
-    const db::Query &q = m_dm.QKolvar;
-    if (!q.Active() || q.IsEmpty() || q.Eof()) {
-        widgets::DialogService::instance().messageBox(
-            QStringLiteral("Kolvar"),
-            QStringLiteral("Spis je možné založiť len k už existujúcemu registratúrnemu záznamu!") + CRLF
-                + QStringLiteral("(číslo spisu je číslo prvého registratúrneho záznamu v spise)"),
-            widgets::MsgIcon::None, widgets::MsgButtons::Ok);
-        return;
-    }
-    db::Query &d = m_dm.QRSpisy;
-    d.Append();
-    d.FieldByName(QStringLiteral("c_podatelne")).setAsInteger(q.FieldByName(QStringLiteral("c_podatelne")).AsInteger());
-    d.FieldByName(QStringLiteral("id_spisu")).setAsString(q.FieldByName(QStringLiteral("id_posty")).AsString());
-    d.FieldByName(QStringLiteral("utvar")).setAsString(dossierUnitOfRecord());
-    editDossierInDialog();
+    const CommandOutcome appended = m_dossiers.appendForRecord();
+    widgets::show(appended.notice);
+    if (appended.done)
+        editDossierInDialog();
 }
 
 void TKolvar1Form::popDennikSpisNovyClick()
 {
-    if (!m_canWrite)
-        return;
-    const db::Query &q = m_dm.QKolvar;
-    if (!q.Active() || q.IsEmpty())
-        return;
-    QString proposed = q.FieldByName(QStringLiteral("id_spisu")).AsString();
-    if (proposed.isEmpty())
-        proposed = q.FieldByName(QStringLiteral("id_posty")).AsString();
-    if (proposed.isEmpty())
-        return;
-    db::Query &d = m_dm.QRSpisy;
-    d.Append();
-    d.FieldByName(QStringLiteral("c_podatelne")).setAsInteger(m_dm.Podatelna);
-    d.FieldByName(QStringLiteral("id_spisu")).setAsString(proposed);
-    d.FieldByName(QStringLiteral("utvar")).setAsString(dossierUnitOfRecord());
-    if (editDossierInDialog())
-        setRecordDossier(d.FieldByName(QStringLiteral("id_spisu")).AsString());
+    // The record goes into the dossier under the number it was finally given in the dialog.
+    if (m_canWrite && m_dossiers.appendFromRecord() && editDossierInDialog())
+        m_dossiers.fileRecordInto(m_dossiers.selectedDossier());
 }
 
 void TKolvar1Form::popSpisyVlozExistClick()
@@ -834,57 +542,39 @@ void TKolvar1Form::popSpisyVlozExistClick()
     if (!widgets::DialogService::instance().inputQuery(QStringLiteral("Pridanie do spisu"),
                                                        QStringLiteral("Vložiť existujúci záznam:"), id))
         return;
-    const QString dossier = selectedDossier();
-    db::Query &q = m_dm.QKolvar;
-    q.Close();
-    SetSQL(q, journalsql::recordById(m_dm, id).join(CRLF));
-    q.Open();
-    if (q.IsEmpty()) {
-        widgets::DialogService::instance().messageBox(QStringLiteral("Kolvar"),
-                                                      QStringLiteral("Registratúrny záznam %1 neexistuje!").arg(id),
-                                                      widgets::MsgIcon::None, widgets::MsgButtons::Ok);
-        return;
-    }
-    setRecordDossier(dossier);
+    const QString dossier = m_dossiers.selectedDossier();
+    // The journal keeps showing the search's result.
+    openJournal(journalsql::recordById(m_dm, id));
+    widgets::show(m_dossiers.fileFoundRecord(id, dossier));
 }
 
 void TKolvar1Form::popDennikSpisVlozitClick()
 {
     if (m_canWrite)
-        setRecordDossier(selectedDossier());
+        m_dossiers.fileRecordInto(m_dossiers.selectedDossier());
 }
 
 void TKolvar1Form::popDennikSpisVybratClick()
 {
     if (m_canWrite)
-        setRecordDossier(QVariant());
+        m_dossiers.fileRecordInto(QVariant());
 }
 
 void TKolvar1Form::DBgSpisyDblClick()
 {
-    db::Query &d = m_dm.QRSpisy;
-    // An empty list has nothing to open; a dossier is made only from a record.
-    if (!d.Active() || d.IsEmpty())
-        return;
-    d.Edit();
-    editDossierInDialog();
+    if (m_dossiers.openForEdit())
+        editDossierInDialog();
 }
 
 void TKolvar1Form::popSpisyZmazClick()
 {
-    if (!m_canWrite || !hasCurrentDossier())
-        return;
-    const QString question = QStringLiteral("Naozaj zmazať spis ") + selectedDossier() + QStringLiteral(" ?");
-    if (widgets::DialogService::instance().messageBox(QStringLiteral("Potvrď zmazanie"), question, widgets::MsgIcon::Question,
-                                                      widgets::MsgButtons::YesNo)
-        != widgets::MsgResult::Yes)
-        return;
-    m_dm.QRSpisy.Delete();
+    if (m_canWrite && m_dossiers.hasDossier() && widgets::confirm(m_dossiers.deleteQuestion(), QStringLiteral("Potvrď zmazanie")))
+        m_dossiers.deleteDossier();
 }
 
 void TKolvar1Form::popupRSpisyPopup()
 {
-    const bool current = hasCurrentDossier();
+    const bool current = m_dossiers.hasDossier();
     for (QAction *a : {ui->popSpisyZaznamy, ui->popSpisyOprav, ui->popSpisyTlac})
         a->setEnabled(current);
     // Filing into and deleting a dossier still need the write right.
@@ -989,20 +679,20 @@ void TKolvar1Form::mnuKontrolaDennikaClick()
     options.now = m_dm.Now();
     audit::Result result;
     {
-        const std::unique_ptr<kontrola::AuditProgress> progress = m_auditProgress();
-        result = audit::run(m_dm.DBR, options, [&progress](int done, int total) { return progress->auditProgress(done, total); });
+        // The bar goes when the audit is over.
+        const util::Progress progress = m_auditProgress();
+        result = audit::run(m_dm.DBR, options, progress);
     }
-    widgets::DialogService &dialogs = widgets::DialogService::instance();
     if (result.cancelled || result.findings.empty()) {
-        const QString text = result.cancelled ? kontrola::cancelledText(result.recordsChecked)
-                                              : kontrola::cleanJournalText(result.recordsChecked);
-        dialogs.messageBox(QStringLiteral("Kontrola denníka"), text, widgets::MsgIcon::Information, widgets::MsgButtons::Ok);
+        widgets::inform(result.cancelled ? kontrola::cancelledText(result.recordsChecked)
+                                         : kontrola::cleanJournalText(result.recordsChecked),
+                        QStringLiteral("Kontrola denníka"));
         return;
     }
     if (!m_kontrola)
         m_kontrola = new TKolvarKontrolaForm(m_dm, this);
     m_kontrola->setResult(result, scope);
-    dialogs.runModal(m_kontrola);
+    widgets::DialogService::instance().runModal(m_kontrola);
 }
 
 bool TKolvar1Form::askAuditScope(std::optional<int> &office, QString &scope)
@@ -1044,9 +734,7 @@ bool TKolvar1Form::FormCloseQuery()
             grid->storePendingEdit();
         return true;
     }
-    if (widgets::DialogService::instance().messageBox(QStringLiteral("Kolvar"), QStringLiteral("Skutočne ukončiť program?"),
-                                                      widgets::MsgIcon::Information, widgets::MsgButtons::YesNo)
-        != widgets::MsgResult::Yes)
+    if (!widgets::confirm(QStringLiteral("Skutočne ukončiť program?"), util::ProgramName, widgets::MsgIcon::Information))
         return false;
     return storeGridEdits();
 }
@@ -1077,7 +765,7 @@ bool TKolvar1Form::storeGridEdits()
 bool TKolvar1Form::askDiscardEdit(const QString &reason)
 {
     // "Späť" is the default and the answer to Esc: nothing typed goes by a reflex.
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Kolvar"),
+    QMessageBox box(QMessageBox::Warning, util::ProgramName,
                     QStringLiteral("Zmeny v zázname nie je možné uložiť:\n%1\n\nZahodiť ich?").arg(reason), QMessageBox::NoButton,
                     this);
     box.setObjectName(QStringLiteral("dlgZahoditZmeny"));
@@ -1104,25 +792,16 @@ void TKolvar1Form::FormClose()
 void TKolvar1Form::connectFilterCommands()
 {
     for (QAction *a : {ui->tbFilter, ui->mnuNajdi})
-        connect(a, &QAction::triggered, this, &TKolvar1Form::tbFilterClick);
+        onTriggered(a, &TKolvar1Form::tbFilterClick);
     connect(ui->btnDennikFilter, &QPushButton::clicked, this, &TKolvar1Form::btnDennikFilterClick);
     connect(ui->btnDennikFiltruj, &QPushButton::clicked, this, &TKolvar1Form::btnDennikFiltrujClick);
     for (QLineEdit *edit : {ui->filterC_POSTY, ui->filterAdresat})
         edit->setValidator(new widgets::UpperCaseValidator(edit));
     // Errors of the quick filters reach the error box; the journal then stays closed.
-    auto guarded = [this](QAction *action, void (TKolvar1Form::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] {
-            try {
-                (this->*handler)();
-            } catch (...) {
-                widgets::showCurrentError();
-            }
-        });
-    };
-    guarded(ui->popFilterNevybavene, &TKolvar1Form::popFilterNevybaveneClick);
-    guarded(ui->popFilterNezaradene, &TKolvar1Form::popFilterNezaradeneClick);
-    guarded(ui->popFilterSuvisiace, &TKolvar1Form::popFilterSuvisiaceClick);
-    guarded(ui->popFilterDOP, &TKolvar1Form::popFilterDOPClick);
+    onTriggered(ui->popFilterNevybavene, &TKolvar1Form::popFilterNevybaveneClick);
+    onTriggered(ui->popFilterNezaradene, &TKolvar1Form::popFilterNezaradeneClick);
+    onTriggered(ui->popFilterSuvisiace, &TKolvar1Form::popFilterSuvisiaceClick);
+    onTriggered(ui->popFilterDOP, &TKolvar1Form::popFilterDOPClick);
     connect(ui->pcKolvar, &QTabWidget::currentChanged, this, &TKolvar1Form::pcKolvarChange);
     const auto journalHook = [](int row, const db::Field *field, db::Query &query, widgets::CellStyle &style) {
         rowstyle::journalCell(query, row, field, style);
@@ -1374,6 +1053,6 @@ void TKolvar1Form::pcKolvarChange()
             q.Open();
         }
     } catch (...) {
-        widgets::showCurrentError();
+        widgets::showError(std::current_exception());
     }
 }

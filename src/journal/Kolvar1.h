@@ -1,6 +1,9 @@
 #pragma once
 
+#include "data/DossierCommands.h"
+#include "data/RecordCommands.h"
 #include "journal/KolvarArguments.h"
+#include "util/Progress.h"
 #include "widgets/DBGrid.h"
 
 #include <QMainWindow>
@@ -26,9 +29,6 @@ struct ListHeading;
 namespace journal {
 class ExportCommand;
 }
-namespace kontrola {
-class AuditProgress;
-}
 class TRSpisForm;
 
 namespace Ui {
@@ -36,7 +36,9 @@ class TKolvar1Form;
 }
 
 // The main window: the office choice, the dossier list, the journal and the unresolved list, and
-// the commands on records. It owns no data; its grids show the data module's queries.
+// the commands on records and dossiers. It owns no data; its grids show the data module's
+// queries, and its handlers ask the user, run the commands (RecordCommands, DossierCommands) and
+// show what they came to.
 class TKolvar1Form : public QMainWindow {
     Q_OBJECT
 
@@ -53,8 +55,6 @@ public:
     // The command-line switches (without the program name); unset: the application's own.
     void setArguments(const QStringList &arguments) { m_arguments = arguments; m_argumentsSet = true; }
     const TKolvarArguments &arguments() const { return m_parsedArguments; }
-
-    Ui::TKolvar1Form &form() const { return *ui; }
 
     // Set up once, when the window is first shown (the other windows exist by then).
     void FormCreate();
@@ -100,7 +100,7 @@ public:
     void mnuNastaveniaClick();
     void mnuKontrolaDennikaClick();
     // Makes the progress bar of the journal audit; the window's own unless replaced (tests).
-    using AuditProgressFactory = std::function<std::unique_ptr<kontrola::AuditProgress>()>;
+    using AuditProgressFactory = std::function<util::Progress()>;
     void setAuditProgress(AuditProgressFactory factory) { m_auditProgress = std::move(factory); }
     // The printers the print commands use; the machine's own unless replaced (tests).
     void setPrinters(reports::PrinterAccess printers);
@@ -130,6 +130,9 @@ protected:
 private:
     bool FormCloseQuery();
     void FormClose();
+    // Runs the handler when the action is triggered; an error it raises is shown and the
+    // window carries on.
+    void onTriggered(QAction *action, void (TKolvar1Form::*handler)());
     void connectCommands();
     void connectOutputCommands();
     void connectFilterCommands();
@@ -154,14 +157,10 @@ private:
     reports::ListHeading listHeading(bool dossiers) const;
     void applyWriteRight(bool canWrite);
     bool onDossierPage() const;
-    // Steps shared by the new-record commands: dossier, the number reserved, the dialog, and the
-    // record deleted again when the dialog is cancelled. True when the user confirmed.
-    bool completeNewRecord();
+    // What the new-record commands share once the row is appended: the dossier (on the dossier
+    // page), the number reserved, the dialog, and the record deleted again when it is cancelled.
+    void completeNewRecord();
     void newRecord(const QString &kind);
-    // Stores the new row at once so its number is taken; a number another workstation took in
-    // the meantime is replaced by the next free one. False when the row was refused (the reason
-    // was shown) and given up.
-    bool reserveNumber();
     bool editRecordInDialog();
     // Which offices the journal audit checks: the one chosen in the window or all (unset).
     // False when the user cancelled; scope then names the choice for the findings window.
@@ -169,17 +168,16 @@ private:
 
     // Dossier commands.
     void connectDossierCommands();
-    bool hasCurrentDossier() const;
-    QString selectedDossier() const;
-    // The department a dossier made from the current record belongs to.
-    QString dossierUnitOfRecord() const;
     bool editDossierInDialog();
-    void setRecordDossier(const QVariant &idSpisu);
+    // Closes the journal and opens it on the statement.
+    void openJournal(const QStringList &sql);
     // Which of the two handlers popDennikSpisVlozit runs; chosen when the journal popup opens.
     void (TKolvar1Form::*m_spisVlozitHandler)() = &TKolvar1Form::popDennikSpisVlozitClick;
 
     TDMR &m_dm;
     std::unique_ptr<Ui::TKolvar1Form> ui;
+    RecordCommands m_records;
+    DossierCommands m_dossiers;
     TKolvarDForm *m_detail = nullptr;
     TRSpisForm *m_dossier = nullptr;
     QStringList m_arguments;
@@ -210,5 +208,3 @@ private:
     AuditProgressFactory m_auditProgress;
 };
 
-// The single instance, set while one exists.
-extern TKolvar1Form *Kolvar1Form;

@@ -10,28 +10,13 @@
 
 namespace kontrola {
 
-namespace {
-
-class ProgressWindow final : public AuditProgress {
-public:
-    ProgressWindow(QWidget *parent, int delayMs)
-        : m_progress(parent, QStringLiteral("Kontrola denníka"), QStringLiteral("Kontroluje sa denník..."),
-                     QStringLiteral("Zrušiť"), delayMs)
-    {
-    }
+util::Progress progressBar(QWidget *parent, int delayMs)
+{
+    const util::Progress bar = widgets::progressBar(parent, QStringLiteral("Kontrola denníka"),
+                                                    QStringLiteral("Kontroluje sa denník..."), QStringLiteral("Zrušiť"), delayMs);
     // The searches that follow the journal's pass count as one more step: the bar stands just
     // short of its end while they run, and still shows up when they are what takes long.
-    bool auditProgress(int done, int total) override { return m_progress.setProgress(done, total + 1); }
-
-private:
-    widgets::DelayedProgress m_progress;
-};
-
-}  // namespace
-
-std::unique_ptr<AuditProgress> progressWindow(QWidget *parent, int delayMs)
-{
-    return std::make_unique<ProgressWindow>(parent, delayMs);
+    return [bar](int done, int total) { return bar(done, total + 1); };
 }
 
 }  // namespace kontrola

@@ -4,7 +4,8 @@
 #include "journal/AuditFindings.h"
 #include "journal/ExportCommand.h"
 #include "reports/PrintCommands.h"
-#include "widgets/DelayedProgress.h"
+#include "util/Progress.h"
+#include "widgets/ProgressBar.h"
 
 #include <QDialog>
 #include <memory>
@@ -17,16 +18,9 @@ class TKolvarKontrolaForm;
 
 namespace kontrola {
 
-// Told how far the audit has got; false when the user asked to stop it.
-class AuditProgress {
-public:
-    virtual ~AuditProgress() = default;
-    virtual bool auditProgress(int done, int total) = 0;
-};
-
 // The audit's progress bar with a "Zrušiť" button, modal to the window, shown once the audit
-// takes longer than delayMs.
-std::unique_ptr<AuditProgress> progressWindow(QWidget *parent, int delayMs = widgets::DelayedProgress::DefaultDelayMs);
+// takes longer than delayMs; false once the user asked to stop.
+util::Progress progressBar(QWidget *parent, int delayMs = widgets::ProgressDelayMs);
 
 }  // namespace kontrola
 

@@ -269,7 +269,7 @@ ExportFormat exportFormatFor(const QString &fileName)
     return dot >= 0 && QStringView(name).mid(dot) == QLatin1String(".json") ? ExportFormat::Json : ExportFormat::Csv;
 }
 
-void QueryExport::write(db::Query &query, QIODevice &out, ExportFormat format, ExportProgress *progress)
+void QueryExport::write(db::Query &query, QIODevice &out, ExportFormat format, const util::Progress &progress)
 {
     ControlsSuspended suspended(query);
     query.First();
@@ -323,16 +323,16 @@ void QueryExport::write(db::Query &query, QIODevice &out, ExportFormat format, E
         suspended.reached = row + 1;
         writer.maybeFlush();
         if (progress && (row + 1) % ProgressStep == 0)
-            progress->exportProgress(row + 1, rows);
+            progress(row + 1, rows);
     }
     if (format == ExportFormat::Json)
         buf += ']';
     writer.finish();
     if (progress)
-        progress->exportProgress(rows, rows);
+        progress(rows, rows);
 }
 
-void QueryExport::writeFile(db::Query &query, const QString &fileName, ExportProgress *progress)
+void QueryExport::writeFile(db::Query &query, const QString &fileName, const util::Progress &progress)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/Progress.h"
+
 #include <QString>
 
 class QIODevice;
@@ -15,25 +17,19 @@ enum class ExportFormat { Csv, Json };
 // ".json" (exactly so) is JSON; any other name, ".JSON" and ".CSV" included, is CSV.
 ExportFormat exportFormatFor(const QString &fileName);
 
-// Told how far an export has got, every few hundred rows, so a window can show progress.
-class ExportProgress {
-public:
-    virtual ~ExportProgress() = default;
-    virtual void exportProgress(int rowsWritten, int rowCount) = 0;
-};
-
 // Writes every row of an open query, in its column order: CSV with ";" and a header line, or a
 // JSON array of objects; UTF-8 without a byte-order mark, lines ending in CR LF. Controls
 // bound to the query are not updated meanwhile; the query is left on its last row (on the row
-// it stopped at when writing failed). A write error raises EKolvarError.
+// it stopped at when writing failed). A write error raises EKolvarError. Progress is told every
+// ProgressStep rows and at the end; an export runs to its end, whatever progress answers.
 class QueryExport {
 public:
     static constexpr int ProgressStep = 500;
 
-    static void write(db::Query &query, QIODevice &out, ExportFormat format, ExportProgress *progress = nullptr);
+    static void write(db::Query &query, QIODevice &out, ExportFormat format, const util::Progress &progress = {});
     // Creates the file, or empties it, and writes it in the format its name asks for. A file
     // that cannot be created raises EKolvarError before anything is written or moved.
-    static void writeFile(db::Query &query, const QString &fileName, ExportProgress *progress = nullptr);
+    static void writeFile(db::Query &query, const QString &fileName, const util::Progress &progress = {});
 };
 
 }  // namespace journal

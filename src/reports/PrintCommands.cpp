@@ -55,9 +55,7 @@ void PrintCommands::tbTlac(bool dossierPageActive)
 void PrintCommands::PostaTlac1()
 {
     const PreparedReport report = prepare(KolvarRep1());
-    const auto answer = widgets::DialogService::instance().messageBox(
-        QStringLiteral("Tlač"), QStringLiteral("Tlačiť na tlačiareň ?"), widgets::MsgIcon::Question, widgets::MsgButtons::YesNo);
-    if (answer == widgets::MsgResult::Yes)
+    if (widgets::confirm(QStringLiteral("Tlačiť na tlačiareň ?"), QStringLiteral("Tlač")))
         print(report);
     else
         preview(report);

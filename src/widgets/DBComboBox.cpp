@@ -221,11 +221,7 @@ void DBComboBox::showPopup()
 {
     if (OnDropDown) {
         const QString text = currentText();
-        try {
-            OnDropDown(*this);
-        } catch (...) {
-            showCurrentError();
-        }
+        showingErrors([this] { OnDropDown(*this); });
         // Refilling the items must not take away what the user typed.
         if (isEditable()) {
             QSignalBlocker block(this);

@@ -354,12 +354,8 @@ void DBGrid::styleCell(const QModelIndex &index, CellStyle &style) const
 
 bool DBGrid::runAction(const std::function<void()> &action)
 {
-    try {
-        action();
+    if (showingErrors(action))
         return true;
-    } catch (...) {
-        showCurrentError();
-    }
     followDataSet(m_model->currentRow());
     return false;
 }
@@ -406,9 +402,7 @@ bool DBGrid::deleteCurrentRow()
         return false;
     if (m_deleteHook)
         return runAction(m_deleteHook);
-    if (DialogService::instance().messageBox(QStringLiteral("Kolvar"), QStringLiteral("Zmazať záznam?"),
-                                             MsgIcon::Question, MsgButtons::YesNo)
-        != MsgResult::Yes)
+    if (!confirm(QStringLiteral("Zmazať záznam?")))
         return false;
     return runAction([q] { q->Delete(); });
 }

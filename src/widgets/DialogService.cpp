@@ -161,14 +161,35 @@ int QtDialogService::runModal(QDialog *dialog)
     return dialog->exec();
 }
 
-void showError(const QString &text)
+void inform(const QString &text, const QString &title, MsgIcon icon)
 {
-    DialogService::instance().messageBox(QStringLiteral("Kolvar"), text, MsgIcon::Error, MsgButtons::Ok);
+    DialogService::instance().messageBox(title, text, icon, MsgButtons::Ok);
+}
+
+void warn(const QString &text, const QString &title)
+{
+    DialogService::instance().messageBox(title, text, MsgIcon::Warning, MsgButtons::Ok);
+}
+
+bool confirm(const QString &text, const QString &title, MsgIcon icon)
+{
+    return DialogService::instance().messageBox(title, text, icon, MsgButtons::YesNo) == MsgResult::Yes;
+}
+
+void showError(const QString &text, const QString &title)
+{
+    DialogService::instance().messageBox(title, text, MsgIcon::Error, MsgButtons::Ok);
 }
 
 void showError(std::exception_ptr error)
 {
     showError(util::errorText(error));
+}
+
+void show(const Notice &notice)
+{
+    if (!notice.isEmpty())
+        DialogService::instance().messageBox(notice.title, notice.text, notice.icon, MsgButtons::Ok);
 }
 
 DialogServiceScope::DialogServiceScope(DialogService *service) : m_previous(&DialogService::instance())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/ProgramName.h"
+
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -54,11 +56,43 @@ public:
     int runModal(QDialog *dialog) override;
 };
 
-// The one error box: title "Kolvar", error icon, OK, through the current dialog service.
-// The exception form shows util::errorText of the error; call showCurrentError() in a catch block.
-void showError(const QString &text);
+// What the program says to the user, through the current dialog service. A box takes the
+// caption its message has, the program's name when it has none of its own.
+//
+// inform: information icon (MsgIcon::None for a plain message), OK.
+void inform(const QString &text, const QString &title = util::ProgramName, MsgIcon icon = MsgIcon::Information);
+// warn: warning icon, OK.
+void warn(const QString &text, const QString &title = util::ProgramName);
+// confirm: a Yes/No question, the question icon unless told otherwise; true when answered Yes.
+bool confirm(const QString &text, const QString &title = util::ProgramName, MsgIcon icon = MsgIcon::Question);
+// showError: the error box, error icon, OK. The exception form shows util::errorText of the error.
+void showError(const QString &text, const QString &title = util::ProgramName);
 void showError(std::exception_ptr error);
-inline void showCurrentError() { showError(std::current_exception()); }
+
+// A message that code which must not show anything itself (a command over the data module)
+// hands back for its window to show. An empty text: nothing to say.
+struct Notice {
+    QString text;
+    QString title = util::ProgramName;
+    MsgIcon icon = MsgIcon::Information;
+    bool isEmpty() const { return text.isEmpty(); }
+};
+// Shows the notice in an OK box; nothing for an empty one.
+void show(const Notice &notice);
+
+// For a handler that must carry on after an error: runs action, shows an error it raises in
+// the error box and tells whether it ran to its end.
+template <typename Action>
+bool showingErrors(Action &&action)
+{
+    try {
+        action();
+        return true;
+    } catch (...) {
+        showError(std::current_exception());
+    }
+    return false;
+}
 
 // Installs a service as DialogService::instance() for its lifetime and then puts back
 // whichever service was current before.

@@ -78,12 +78,9 @@ bool FieldDataLink::edit()
     if (editing())
         return true;
     const QScopedValueRollback busy(m_busy, true);
-    try {
-        return Edit();
-    } catch (...) {
-        showCurrentError();
-    }
-    return false;
+    bool opened = false;
+    showingErrors([&] { opened = Edit(); });
+    return opened;
 }
 
 bool FieldDataLink::updateRecord()
@@ -94,21 +91,17 @@ bool FieldDataLink::updateRecord()
     db::Field *f = field();
     if (!f)
         return true;
-    try {
+    bool stored = false;
+    showingErrors([&] {
         const QString text = readText ? readText() : QString();
-        if (!editing() && !edit()) {
-            reset();
-            return false;
-        }
+        if (!editing() && !edit())
+            return;
         f->setAsString(text);
-    } catch (...) {
-        showCurrentError();
-        reset();
-        return false;
-    }
-    // The field's own text form ("1.5" becomes "1,5").
+        stored = true;
+    });
+    // The field's own text form ("1.5" becomes "1,5"), or its value again when it was refused.
     reset();
-    return true;
+    return stored;
 }
 
 bool FieldDataLink::keyPressed(QKeyEvent *event, bool typingAllowed, QLineEdit *lineEdit)

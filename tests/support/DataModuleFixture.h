@@ -29,6 +29,14 @@ inline QStringList testEngines()
     return engines;
 }
 
+// For a _data function: the column "engine" and a row per engine.
+inline void engineRows()
+{
+    QTest::addColumn<QString>("engine");
+    for (const QString &engine : testEngines())
+        QTest::newRow(qPrintable(engine)) << engine;
+}
+
 class DataModuleFixture {
 public:
     DataModuleFixture() : scope(&dialogs) {}

@@ -249,6 +249,26 @@ QList<ScriptedDialogService::Call> ScriptedDialogService::calls(CallKind kind) c
     return selected;
 }
 
+QStringList ScriptedDialogService::texts(CallKind kind) const
+{
+    QStringList out;
+    for (const Call &c : m_calls) {
+        if (c.kind == kind)
+            out << c.text;
+    }
+    return out;
+}
+
+QStringList ScriptedDialogService::titledTexts(CallKind kind) const
+{
+    QStringList out;
+    for (const Call &c : m_calls) {
+        if (c.kind == kind)
+            out << c.title + QStringLiteral(": ") + c.text;
+    }
+    return out;
+}
+
 int ScriptedDialogService::unscriptedCount() const
 {
     int count = 0;

@@ -4,8 +4,13 @@
 
 #include <QList>
 #include <QQueue>
+#include <QTest>
 #include <functional>
 #include <optional>
+
+// Fails the test, naming every problem, unless every call of the scripted service was scripted
+// and every queued answer was used.
+#define KOLVAR_VERIFY_SCRIPT(dialogs) QVERIFY2((dialogs).scriptProblems().isEmpty(), qPrintable((dialogs).scriptProblems()))
 
 namespace widgets {
 
@@ -17,7 +22,8 @@ namespace widgets {
 //   DialogServiceScope scope(&dialogs);
 //   dialogs.queueMessage(MsgResult::Yes);
 //   ... run the code ...
-//   QVERIFY2(dialogs.scriptProblems().isEmpty(), qPrintable(dialogs.scriptProblems()));
+//   KOLVAR_VERIFY_SCRIPT(dialogs);
+//   QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("...")});
 class ScriptedDialogService : public DialogService {
 public:
     enum class CallKind { Message, Input, Item, OpenFiles, SaveFile, Modal };
@@ -72,6 +78,10 @@ public:
     // Every call in the order it was made.
     const QList<Call> &calls() const { return m_calls; }
     QList<Call> calls(CallKind kind) const;
+    // The texts shown by the calls of a kind (messages: their texts, inputs: their prompts), in order.
+    QStringList texts(CallKind kind = CallKind::Message) const;
+    // The same as "title: text".
+    QStringList titledTexts(CallKind kind = CallKind::Message) const;
     int unscriptedCount() const;
     // Answers queued but never asked for.
     int pendingCount() const;
