@@ -4,29 +4,15 @@
 // Target: each ratio at most 1.5.
 #include "DataModuleFixture.h"
 #include "KolvarGenerator.h"
+#include "SqliteShell.h"
 #include "journal/JournalSql.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <algorithm>
 #include <cstdio>
 
 namespace {
-
-double shellSeconds(const QString &path, const QString &sql)
-{
-    QProcess shell;
-    shell.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer t;
-    t.start();
-    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), path, sql});
-    if (!shell.waitForFinished(-1) || shell.exitCode() != 0) {
-        std::fprintf(stderr, "sqlite3 shell failed: %s\n", qPrintable(shell.errorString()));
-        std::exit(1);
-    }
-    return t.nsecsElapsed() / 1e9;
-}
 
 QString queryPlan(db::Connection &c, const QString &sql)
 {
@@ -102,7 +88,7 @@ int main(int argc, char **argv)
             best = std::min(best, t.nsecsElapsed() / 1e9);
             rows = q.RecordCount();
             q.Close();
-            bestShell = std::min(bestShell, shellSeconds(path, text));
+            bestShell = std::min(bestShell, bench::sqliteShellSeconds(path, text));
         }
         const double ratio = best / bestShell;
         withinTarget = withinTarget && ratio <= 1.5;

@@ -5,30 +5,12 @@
 //   bench_journal_sort [RECORDS]   (default 1,000,000)
 #include "DataModuleFixture.h"
 #include "KolvarGenerator.h"
+#include "SqliteShell.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <algorithm>
 #include <cstdio>
-
-namespace {
-
-double shellSeconds(const QString &path, const QString &sql)
-{
-    QProcess shell;
-    shell.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer t;
-    t.start();
-    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), path, sql});
-    if (!shell.waitForFinished(-1) || shell.exitCode() != 0) {
-        std::fprintf(stderr, "sqlite3 shell failed: %s\n", qPrintable(shell.errorString()));
-        std::exit(1);
-    }
-    return t.nsecsElapsed() / 1e9;
-}
-
-}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -80,7 +62,7 @@ int main(int argc, char **argv)
             journal.setSort(QString::fromLatin1(c.field), c.descending);
             best = std::min(best, t.nsecsElapsed() / 1e9);
             statement = journal.StatementText();
-            bestShell = std::min(bestShell, shellSeconds(path, statement));
+            bestShell = std::min(bestShell, bench::sqliteShellSeconds(path, statement));
         }
         const double ratio = best / bestShell;
         withinTarget = withinTarget && ratio <= 1.5;
