@@ -156,6 +156,8 @@ public:
     }
 
 private:
+    int m_recentAssigned = 0;
+
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
     bool chance(int percent) { return pick(100) < percent; }
     template <typename T> const T &any(const QList<T> &list) { return list[pick(int(list.size()))]; }
@@ -315,12 +317,13 @@ private:
             const int age = int(day.daysTo(m_options.today));
             if (chance(60)) {
                 const QDate assigned = day.addDays(qMin(age, pick(3)));
-                const QString to = any(office.departments);
+                const bool forClerk = !m_options.clerk.isEmpty() && age <= 30 && ++m_recentAssigned % 5 == 0;
+                const QString to = forClerk ? m_options.clerk : any(office.departments);
                 v[QStringLiteral("d_pridel")] = QDateTime(assigned, QTime(0, 0));
                 v[QStringLiteral("komu_pridel")] = to;
                 last = qMax(last, timeOn(assigned));
                 log << std::pair{2, last};
-                if (age > 3 && chance(60)) {
+                if (!forClerk && age > 3 && chance(60)) {
                     const QDate resolved = assigned.addDays(qMin(int(assigned.daysTo(m_options.today)), 1 + pick(14)));
                     v[QStringLiteral("d_vybav")] = QDateTime(resolved, QTime(0, 0));
                     v[QStringLiteral("kto_vybav")] = any(m_options.users);

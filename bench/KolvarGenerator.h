@@ -16,6 +16,9 @@ struct KolvarGeneratorOptions {
     // Users who create records; besides the demo users, the one who will start the program, so
     // a newcomer finds records of his own.
     QStringList users = {QStringLiteral("novak"), QStringLiteral("kovacova")};
+    // The one who will start the program: every fifth record of the last 30 days that is
+    // assigned goes to him and is not resolved yet, so his "Nevybavené" is not empty. Empty: none.
+    QString clerk;
     quint32 seed = 20240611;
 };
 

@@ -1,6 +1,7 @@
 // Fills a Kolvar SQLite database (schema and code tables already in it) with generated records.
 //   kolvar_generate DATABASE COUNT [USER...]
-// USER names record creators besides the demo users novak and kovacova.
+// USER names record creators besides the demo users novak and kovacova; the first of them is the
+// clerk who will run the program and finds records assigned to him in "Nevybavené".
 #include "KolvarGenerator.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,8 @@ int main(int argc, char **argv)
         return 2;
     }
     options.databasePath = args[0];
+    if (args.size() > 2)
+        options.clerk = args[2];
     for (const QString &user : args.mid(2)) {
         if (!options.users.contains(user))
             options.users << user;

@@ -25,6 +25,7 @@ PACKAGES=(
   "xvfb                 Xvfb xvfb-run"
   "x11-xkb-utils        setxkbmap"
   "xauth                xauth"
+  "openbox              openbox"
   "qt6-translations-l10n"
   "dpkg-dev             dpkg-deb dpkg-shlibdeps"
   "file                 file"

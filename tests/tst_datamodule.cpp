@@ -28,6 +28,26 @@ class TestDataModule : public QObject {
     Q_OBJECT
 
 private slots:
+    // How a mark reads in the mark lists: code, description and retention in words.
+    void markListText_data()
+    {
+        QTest::addColumn<QString>("popis");
+        QTest::addColumn<QVariant>("lehota");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("five years") << "Sťažnosti" << QVariant(5) << "A1-05 Sťažnosti (5 rokov)";
+        QTest::newRow("one year") << "Sťažnosti" << QVariant(1) << "A1-05 Sťažnosti (1 rok)";
+        QTest::newRow("three years") << "Sťažnosti" << QVariant(3) << "A1-05 Sťažnosti (3 roky)";
+        QTest::newRow("no retention") << "Sťažnosti" << QVariant() << "A1-05 Sťažnosti";
+        QTest::newRow("no description") << "" << QVariant(10) << "A1-05 (10 rokov)";
+    }
+    void markListText()
+    {
+        QFETCH(QString, popis);
+        QFETCH(QVariant, lehota);
+        QFETCH(QString, text);
+        QCOMPARE(TDMR::ZnackaText(QStringLiteral("A1-05"), popis, lehota), text);
+    }
+
     void iniOptions_data()
     {
         QTest::addColumn<bool>("withIni");

@@ -591,6 +591,39 @@ private slots:
         QCOMPARE(q.FieldCount(), 0);
     }
 
+    // The order of a sort goes to the end of a statement that has none of its own.
+    void sortOrderEndsAStatementWithoutOne_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("ordered");
+        QTest::newRow("plain") << "select * from Zaznam where c_posty>0" << true;
+        QTest::newRow("a condition appended") << "select *\r\nfrom Zaznam\r\nwhere c_podatelne>0 and vec<>''" << true;
+        QTest::newRow("a comment last") << "select * from Zaznam -- ordered below" << true;
+        QTest::newRow("order by in a subquery")
+            << "select * from Zaznam where id_posty in (select id_posty from Zaznam order by id_posty limit 2)" << true;
+        QTest::newRow("order by in a text") << "select * from Zaznam where vec<>'order by limit'" << true;
+        QTest::newRow("its own order") << "select * from Zaznam ORDER BY vec" << false;
+        QTest::newRow("a row limit") << "select * from Zaznam limit 3" << false;
+        QTest::newRow("a statement end") << "select * from Zaznam;" << false;
+        QTest::newRow("not a select") << "update Zaznam set vec='x'" << false;
+    }
+    void sortOrderEndsAStatementWithoutOne()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, ordered);
+        TestDatabase t(QString::fromUtf8(Schema));
+        Query q(t.connection.get(), QStringLiteral("Q"));
+        q.setSQLText(sql);
+        q.DefaultOrder = QStringLiteral("c_podatelne, c_posty");
+        q.setSort(QStringLiteral("c_posty"), true);
+        QCOMPARE(q.StatementText(), ordered ? sql + QStringLiteral("\r\nORDER BY c_posty DESC, c_podatelne") : sql);
+        QCOMPARE(q.SQLText(), sql);
+        if (sql.startsWith(QLatin1String("select")) && !sql.endsWith(QLatin1Char(';'))) {
+            q.Open();
+            QVERIFY(q.RecordCount() > 0);
+        }
+    }
+
     void parametersAreBoundNotPasted()
     {
         TestDatabase t(QString::fromUtf8(Schema));

@@ -548,37 +548,102 @@ private slots:
         QVERIFY(!f.editor());
     }
 
-    void fixedColumnsKeepTheirWidth_data()
+    // Every column is as wide as its title and its usual text need (a date always whole), a
+    // fixed one never below its width; the widest filling column takes what is left, and on a
+    // narrow grid the filling columns give way first.
+    void columnsFitTheirContent_data()
     {
-        QTest::addColumn<int>("firstWidth");
-        QTest::addColumn<int>("secondWidth");
-        QTest::newRow("wider") << 400 << 731;
-        QTest::newRow("narrower") << 731 << 300;
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 731;
+        QTest::newRow("enough") << 600;
+        QTest::newRow("too narrow") << 160;
     }
-    void fixedColumnsKeepTheirWidth()
+    void columnsFitTheirContent()
     {
-        QFETCH(int, firstWidth);
-        QFETCH(int, secondWidth);
+        QFETCH(int, width);
         GridFixture f;
+        f.query.Close();
+        f.query.setSQLText(QStringLiteral("select id, nazov, nazov || ' a ďalšie slová popisu' as popis, pocet, d_zapis from Polozka"));
+        f.query.Open();
         f.grid.setColumns({{QStringLiteral("#"), QStringLiteral("id"), 30, true},
-                           {QStringLiteral("Názov"), QStringLiteral("nazov"), 64, false},
-                           {QStringLiteral("Počet"), QStringLiteral("pocet"), 50, true},
-                           {QStringLiteral("Dátum"), QStringLiteral("d_zapis"), 64, false}});
-        for (int width : {firstWidth, secondWidth}) {
-            f.grid.resize(width, 200);
-            QCoreApplication::processEvents();
-            const QHeaderView *header = f.grid.horizontalHeader();
-            QCOMPARE(header->sectionSize(0), 30);
-            QCOMPARE(header->sectionSize(2), 50);
-            QVERIFY2(qAbs(header->sectionSize(1) - header->sectionSize(3)) <= 1,
-                     qPrintable(QStringLiteral("%1 vs %2").arg(header->sectionSize(1)).arg(header->sectionSize(3))));
-            QCOMPARE(header->length(), f.grid.viewport()->width());
+                           {QStringLiteral("Názov"), QStringLiteral("nazov"), 20, false},
+                           {QStringLiteral("Popis"), QStringLiteral("popis"), 20, false},
+                           {QStringLiteral("Počet kusov"), QStringLiteral("pocet"), 20, true},
+                           {QStringLiteral("Dátum"), QStringLiteral("d_zapis"), 20, true}});
+        f.grid.resize(width, 200);
+        QCoreApplication::processEvents();
+        const QHeaderView *header = f.grid.horizontalHeader();
+        const QFontMetrics cells(f.grid.font());
+        auto widest = [&](int column) {
+            int w = 0;
+            for (int row = 0; row < f.grid.model()->rowCount(); ++row)
+                w = std::max(w, cells.horizontalAdvance(f.cell(row, column).data().toString()));
+            return w;
+        };
+        const QString widestDate = f.grid.datasetModel()->displayTextOf(4, QDateTime(QDate(2028, 12, 28), QTime()));
+        QVERIFY(header->sectionSize(0) >= 30);
+        QVERIFY(header->sectionSize(3) > header->fontMetrics().horizontalAdvance(QStringLiteral("Počet kusov")));
+        QVERIFY2(header->sectionSize(4) > cells.horizontalAdvance(widestDate), qPrintable(widestDate));
+        const int available = f.grid.viewport()->width();
+        int others = 0;
+        for (int c : {0, 1, 3, 4})
+            others += header->sectionSize(c);
+        if (width >= 600) {
+            // Both texts whole; the wider one took the rest.
+            QVERIFY(header->sectionSize(1) > widest(1));
+            QVERIFY(header->sectionSize(2) > widest(2));
+            QVERIFY(header->sectionSize(1) < 2 * widest(1) + 30);
+            QCOMPARE(header->length(), available);
+            QCOMPARE(header->sectionSize(2), available - others);
+        } else {
+            // The dates and numbers stay whole; the grid scrolls.
+            QVERIFY(header->length() > available);
+            QVERIFY(header->sectionSize(2) < widest(2));
         }
         // Reopening the dataset resets the header; the widths come back.
+        const int dateWidth = header->sectionSize(4);
         f.query.Close();
         f.query.Open();
-        QCOMPARE(f.grid.horizontalHeader()->sectionSize(0), 30);
-        QCOMPARE(f.grid.horizontalHeader()->length(), f.grid.viewport()->width());
+        QCOMPARE(f.grid.horizontalHeader()->sectionSize(4), dateWidth);
+    }
+
+    // A click on a column title sorts the rows through the dataset's statement (again: the other
+    // way round), marks the column and stays on the same row; the statement's text is untouched.
+    void headerClickSortsThroughTheStatement()
+    {
+        GridFixture f;
+        QVERIFY(f.ready());
+        f.query.Close();
+        f.query.setSQLText(QStringLiteral("select * from Polozka where pocet>0"));
+        f.query.DefaultOrder = QStringLiteral("id");
+        f.query.Open();
+        f.grid.setSortable(true);
+        auto names = [&] {
+            QStringList out;
+            for (int row = 0; row < f.grid.model()->rowCount(); ++row)
+                out << f.cell(row, 0).data().toString();
+            return out;
+        };
+        QCOMPARE(names(), (QStringList{"Alfa", "Beta", "Gama", "Delta"}));
+        QVERIFY(f.query.Locate(QStringLiteral("nazov"), {QStringLiteral("Gama")}));
+        QHeaderView *header = f.grid.horizontalHeader();
+        auto click = [&](int column) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(column) + 4, 4));
+        };
+        click(0);
+        QCOMPARE(names(), (QStringList{"Alfa", "Beta", "Delta", "Gama"}));
+        QCOMPARE(header->sortIndicatorSection(), 0);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(f.field("nazov").AsString(), QStringLiteral("Gama"));
+        QCOMPARE(f.grid.currentIndex().row(), 3);
+        click(0);
+        QCOMPARE(names(), (QStringList{"Gama", "Delta", "Beta", "Alfa"}));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        click(1);
+        QCOMPARE(names(), (QStringList{"Gama", "Alfa", "Beta", "Delta"}));
+        QCOMPARE(header->sortIndicatorSection(), 1);
+        QCOMPARE(f.query.SQLText(), QStringLiteral("select * from Polozka where pocet>0"));
+        QVERIFY(f.dialogs.scriptProblems().isEmpty());
     }
 
     void cellHookAndAlternateRowColour()

@@ -1,7 +1,12 @@
-// The built program on a virtual X display, driven by synthetic key presses alone: start-up on a
-// fresh demo database, Ctrl+N, the sender typed, Ctrl+Enter; then the database file is read.
+// The built program on a virtual X display with a window manager, as a desktop has, driven by
+// synthetic key presses alone: start-up on a fresh demo database, Ctrl+N, the sender typed,
+// Ctrl+Enter, then the database file is read; the pages switched and the filter run by keys, and
+// what each list showed exported.
 #include "DataModuleFixture.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -43,8 +48,86 @@ class TestE2eKeyboard : public QObject {
     Q_OBJECT
 
     QProcess m_xvfb;
+    QProcess m_windowManager;
     QProcess m_kolvar;
     QProcessEnvironment m_env;
+
+    // The built program in a program folder of its own with a fresh demo database, under the
+    // given locale (empty: the test's own); its main window's id, empty when it did not appear.
+    QString startKolvar(const QTemporaryDir &folder, const QString &locale = QString())
+    {
+        const QString program = folder.filePath(QStringLiteral("kolvar"));
+        if (!QFile::copy(QStringLiteral(KOLVAR_EXECUTABLE), program))
+            return QString();
+        QProcessEnvironment demoEnv = QProcessEnvironment::systemEnvironment();
+        demoEnv.insert(QStringLiteral("KOLVAR_GENERATE"), QStringLiteral(KOLVAR_GENERATE_EXECUTABLE));
+        demoEnv.insert(QStringLiteral("KOLVAR_DEMO_RECORDS"), QStringLiteral("200"));
+        QProcess demo;
+        demo.setProcessEnvironment(demoEnv);
+        demo.start(QStringLiteral("bash"), {QStringLiteral(KOLVAR_SOURCE_DIR "/scripts/make-demo-db.sh"), folder.path()});
+        if (!demo.waitForFinished(60000) || demo.exitCode() != 0)
+            return QString();
+        QProcessEnvironment env = m_env;
+        if (!locale.isEmpty()) {
+            env.insert(QStringLiteral("LANG"), locale);
+            env.insert(QStringLiteral("LC_ALL"), locale);
+        }
+        // No scanner probing on the test machine.
+        writeFile(folder.filePath(QStringLiteral("sane/dll.conf")), QByteArray());
+        env.insert(QStringLiteral("SANE_CONFIG_DIR"), folder.filePath(QStringLiteral("sane")));
+        if (m_kolvar.state() != QProcess::NotRunning) {
+            m_kolvar.kill();
+            m_kolvar.waitForFinished();
+        }
+        m_kolvar.setProcessEnvironment(env);
+        m_kolvar.setWorkingDirectory(folder.path());
+        m_kolvar.start(program, {});
+        if (!m_kolvar.waitForStarted())
+            return QString();
+        const QString mainWindow = window(QStringLiteral("Kolvar"));
+        if (mainWindow.isEmpty())
+            return QString();
+        return activate(mainWindow) ? mainWindow : QString();
+    }
+    // Makes the window the active one, as a click on it would, and waits until it is.
+    bool activate(const QString &id)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000) {
+            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+            if (run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, m_env) == id) {
+                // The window gives the focus to its first control once it is active.
+                QTest::qWait(400);
+                return true;
+            }
+            QTest::qWait(200);
+        }
+        return false;
+    }
+    void keys(const QStringList &names)
+    {
+        xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80")} + names);
+        QTest::qWait(300);
+    }
+    // Exports the list the window shows through the menu, by keys, to a JSON file; its rows.
+    QJsonArray exportByKeys(const QString &path)
+    {
+        keys({QStringLiteral("alt+p"), QStringLiteral("e"), QStringLiteral("s")});
+        const QString dialog = window(QStringLiteral("Uložiť registratúrne záznamy do súboru:"));
+        if (dialog.isEmpty() || !activate(dialog))
+            return {};
+        // The name field has the focus and proposes a name: replaced by the full path.
+        keys({QStringLiteral("ctrl+a")});
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), path});
+        keys({QStringLiteral("Return")});
+        QElapsedTimer t;
+        t.start();
+        while (QFileInfo(path).size() < 2 && t.elapsed() < 20000)
+            QTest::qWait(200);
+        QTest::qWait(300);
+        return QJsonDocument::fromJson(readFile(path)).array();
+    }
 
     // The first visible window with exactly this title, waiting for it up to timeoutMs.
     QString window(const QString &title, int timeoutMs = 20000)
@@ -91,7 +174,7 @@ class TestE2eKeyboard : public QObject {
 private slots:
     void initTestCase()
     {
-        for (const char *tool : {"Xvfb", "setxkbmap", "xdotool", "bash"}) {
+        for (const char *tool : {"Xvfb", "setxkbmap", "openbox", "xdotool", "bash"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 QFAIL(qPrintable(QStringLiteral("%1 is missing; scripts/install-deps.sh installs it").arg(QLatin1String(tool))));
         }
@@ -116,11 +199,17 @@ private slots:
         layout.start(QStringLiteral("setxkbmap"), {QStringLiteral("sk")});
         QVERIFY(layout.waitForFinished(20000));
         QCOMPARE(layout.exitCode(), 0);
+        // A window manager decides focus and activation, as on a clerk's desktop.
+        m_windowManager.setProcessEnvironment(m_env);
+        m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        QVERIFY(m_windowManager.waitForStarted());
+        QTest::qWait(1000);
+        QVERIFY2(m_windowManager.state() == QProcess::Running, "openbox did not start");
     }
 
     void cleanupTestCase()
     {
-        for (QProcess *p : {&m_kolvar, &m_xvfb})
+        for (QProcess *p : {&m_kolvar, &m_windowManager, &m_xvfb})
             stop(*p);
     }
 
@@ -129,37 +218,13 @@ private slots:
         // A program folder of its own: the executable, its INI file and a fresh demo database.
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        const QString program = folder.filePath(QStringLiteral("kolvar"));
-        QVERIFY(QFile::copy(QStringLiteral(KOLVAR_EXECUTABLE), program));
-        QProcessEnvironment demoEnv = QProcessEnvironment::systemEnvironment();
-        demoEnv.insert(QStringLiteral("KOLVAR_GENERATE"), QStringLiteral(KOLVAR_GENERATE_EXECUTABLE));
-        demoEnv.insert(QStringLiteral("KOLVAR_DEMO_RECORDS"), QStringLiteral("200"));
-        QProcess demo;
-        demo.setProcessEnvironment(demoEnv);
-        demo.start(QStringLiteral("bash"), {QStringLiteral(KOLVAR_SOURCE_DIR "/scripts/make-demo-db.sh"), folder.path()});
-        QVERIFY(demo.waitForFinished(60000));
-        QCOMPARE(demo.exitCode(), 0);
-
-        QProcessEnvironment env = m_env;
-        // No scanner probing on the test machine.
-        QTemporaryDir sane;
-        writeFile(sane.filePath(QStringLiteral("dll.conf")), QByteArray());
-        env.insert(QStringLiteral("SANE_CONFIG_DIR"), sane.path());
-        m_kolvar.setProcessEnvironment(env);
-        m_kolvar.setWorkingDirectory(folder.path());
-        m_kolvar.start(program, {});
-        QVERIFY(m_kolvar.waitForStarted());
-
-        const QString mainWindow = window(QStringLiteral("Kolvar"));
+        const QString mainWindow = startKolvar(folder);
         QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-        QTest::qWait(500);
-        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+n")});
         const QString dialog = window(QStringLiteral("Došlá pošta"));
         QVERIFY2(!dialog.isEmpty(), "Ctrl+N did not open \"Došlá pošta\"");
         // Keys go to the window with the input focus; the dialog takes it when it has settled.
-        QTest::qWait(500);
-        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
+        QVERIFY(activate(dialog));
         // The dialog starts on the record's identity; the sender is three fields on.
         xdotool({QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")});
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), Sender});
@@ -194,6 +259,46 @@ private slots:
         QCOMPARE(q.Fields(0).AsInteger(), 1);
         QVERIFY(!dm.QKolvar.FieldByName(QStringLiteral("kontrolny_kod")).AsString().isEmpty());
         QVERIFY(dm.KontrolnyKodOK());
+    }
+
+    // The pages switch by keys whatever has the focus, each shows its own list, and Enter in the
+    // filter's first date edit applies the filter: what the lists showed is exported by keys.
+    void pagesAndFilterByKeyboard()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        // A clerk's desktop in Slovak: the filter reads the dates typed in the Slovak form.
+        const QString mainWindow = startKolvar(folder, QStringLiteral("sk_SK.UTF-8"));
+        QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+        const QString user = run(QStringLiteral("id"), {QStringLiteral("-un")}, m_env);
+
+        // From the journal grid, which has the focus at start, to "Nevybavené".
+        keys({QStringLiteral("ctrl+Next")});
+        const QJsonArray unresolved = exportByKeys(folder.filePath(QStringLiteral("nevybavene.json")));
+        // To the dossier page and back on the journal page by its Alt key: today's journal again.
+        keys({QStringLiteral("ctrl+Prior"), QStringLiteral("ctrl+Prior"), QStringLiteral("alt+r")});
+        const QJsonArray today = exportByKeys(folder.filePath(QStringLiteral("dnes.json")));
+        // Najdi, a date in the first date edit, Enter there.
+        keys({QStringLiteral("alt+n")});
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("01012000")});
+        keys({QStringLiteral("Return")});
+        const QJsonArray filtered = exportByKeys(folder.filePath(QStringLiteral("filter.json")));
+        QVERIFY(m_kolvar.state() == QProcess::Running);
+
+        DataModuleFixture f;
+        f.writeIni(QStringLiteral("[Konfiguracia]\nDatabaza=%1\n").arg(folder.filePath(QStringLiteral("Kolvar.sdb"))));
+        TDMR &dm = f.create();
+        const QDate day = QDate::currentDate();
+        const int ownUnresolved = dm.QueryInt(QStringLiteral("select count(*) from Kolvar where c_podatelne=1 and komu_pridel='%1' "
+                                                             "and d_vybav is null and d_posty>%2")
+                                                  .arg(user, dm.SQLDate(day.addDays(-31))));
+        QVERIFY2(ownUnresolved > 0, "the demo journal gives the clerk no unresolved records");
+        QCOMPARE(unresolved.size(), ownUnresolved);
+        for (const QJsonValue &row : unresolved)
+            QCOMPARE(row.toObject().value(QStringLiteral("komu_pridel")).toString(), user);
+        QCOMPARE(today.size(), dm.QueryInt(QStringLiteral("select count(*) from Kolvar where c_podatelne=1 and d_posty=%1").arg(dm.SQLDate(day))));
+        QCOMPARE(filtered.size(), dm.QueryInt(QStringLiteral("select count(*) from Kolvar where c_podatelne=1")));
+        QVERIFY(filtered.size() > today.size());
     }
 
     // Debian's default locale C.UTF-8 gives the program's Slovak formats: a letter whose issue

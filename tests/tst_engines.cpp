@@ -256,6 +256,60 @@ private slots:
         QCOMPARE(q.RecordCount(), 3);
     }
 
+    // The journal comes in record order (office, date, number) unless sorted; sorting reads the
+    // rows again through ORDER BY, either way round, staying on the record, while the statement's
+    // text stays what the commands appended their conditions to.
+    void journalOrderAndSorting_data() { engineRows(); }
+    void journalOrderAndSorting()
+    {
+        QFETCH(QString, engine);
+        DataModuleFixture probe;
+        probe.setEngine(engine);
+        auto day = [&probe](int d) { return probe.sqlDay(QStringLiteral("2024-03-%1").arg(d, 2, 10, QLatin1Char('0'))); };
+        const QString rows = QStringLiteral(
+            "INSERT INTO Kolvar (c_podatelne, c_posty, id_posty, d_posty, typ_posty1, typ_posty3, odosielatel) VALUES "
+            "(2, 240001, 'B-240001-', %1, 'D', 'D', 'Alfa'), (1, 240003, 'A-240003-', %2, 'D', '', 'Beta'), "
+            "(1, 240001, 'A-240001-', %3, 'D', 'D', 'Gama'), (1, 240002, 'A-240002-', %3, 'O', 'D', 'Alfa'), "
+            "(1, 240004, 'A-240004-', %4, 'I', '', 'Delta');\n")
+                                 .arg(day(1), day(2), day(4), day(3));
+        auto f = fixture(rows);
+        Workstation w(*f);
+        db::Query &q = w.dm->QKolvar;
+        auto ids = [&q] {
+            QStringList out;
+            for (int row = 0; row < q.RecordCount(); ++row)
+                out << q.valueAt(row, q.FieldByName(QStringLiteral("id_posty")).Index()).toString();
+            return out;
+        };
+        const QString text = QStringLiteral("select *\r\nfrom Kolvar\r\nwhere c_podatelne in (1,2) ");
+        q.Close();
+        SetSQL(q, text);
+        q.Open();
+        QCOMPARE(ids(), (QStringList{"A-240003-", "A-240004-", "A-240001-", "A-240002-", "B-240001-"}));
+        QVERIFY(q.Locate(QStringLiteral("id_posty"), {QStringLiteral("A-240004-")}));
+        q.setSort(QStringLiteral("odosielatel"), false);
+        // Equal senders keep the record order.
+        QCOMPARE(ids(), (QStringList{"A-240002-", "B-240001-", "A-240003-", "A-240004-", "A-240001-"}));
+        QCOMPARE(q.FieldByName(QStringLiteral("id_posty")).AsString(), QStringLiteral("A-240004-"));
+        q.setSort(QStringLiteral("odosielatel"), true);
+        QCOMPARE(ids(), (QStringList{"A-240001-", "A-240004-", "A-240003-", "A-240002-", "B-240001-"}));
+        // A quick filter's condition goes to the end of the text; the sort stays.
+        q.Close();
+        SetSQL(q, GetSQL(q) + QStringLiteral(" and TYP_POSTY3='D'"));
+        q.Open();
+        QCOMPARE(ids(), (QStringList{"A-240001-", "A-240002-", "B-240001-"}));
+        QCOMPARE(GetSQL(q), text + QStringLiteral(" and TYP_POSTY3='D'"));
+        // A statement with its own order keeps it.
+        q.setSort(QString(), false);
+        q.Close();
+        SetSQL(q, QStringLiteral("select * from Kolvar order by c_posty desc, c_podatelne"));
+        q.Open();
+        QCOMPARE(ids(), (QStringList{"A-240004-", "A-240003-", "A-240002-", "A-240001-", "B-240001-"}));
+        // Only a plain column name sorts.
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.setSort(QStringLiteral("odosielatel; delete from Kolvar"), false));
+        QCOMPARE(q.RecordCount(), 5);
+    }
+
     void selectEndsWhenTheReaderStops_data() { engineRows(); }
     void selectEndsWhenTheReaderStops()
     {

@@ -668,13 +668,13 @@ void TestFileListView::popupMenuOrder()
     QCOMPARE(menuEntries(menu), (QStringList{
                                     "mnuPoznamka=Poznámka",
                                     "mnuSep0=-",
-                                    "mnuAddFile=Pridaj súbor ...",
-                                    "mnuOpenFile=Otvor súbor",
-                                    "mnuSaveFile=Ulož súbor",
-                                    "mnuDelFile=Zmaž súbor",
+                                    "mnuAddFile=&Pridaj súbor ...",
+                                    "mnuOpenFile=&Otvor súbor",
+                                    "mnuSaveFile=&Ulož súbor",
+                                    "mnuDelFile=&Zmaž súbor",
                                     "mnuSep1=-",
-                                    "mnuView1=Veľké ikony",
-                                    "mnuView2=Malé ikony",
+                                    "mnuView1=&Veľké ikony",
+                                    "mnuView2=&Malé ikony",
                                 }));
 }
 

@@ -5,10 +5,14 @@
 
 #include "widgets/DBEdit.h"
 #include "widgets/DBGrid.h"
+#include "data/JournalAudit.h"
+#include "db/DatasetModel.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -223,6 +227,144 @@ private slots:
             QCOMPARE(c.icon, MsgIcon::Information);
             QCOMPARE(c.buttons, widgets::MsgButtons::YesNo);
         }
+    }
+
+    // What a clerk typed into the journal grid and did not store yet is stored through the
+    // rules (change log, control code) before the program closes or the office changes. A change
+    // the rules refuse is shown with the reason; the clerk goes back to it or lets it go.
+    void typedGridEditIsNotLost_data()
+    {
+        QTest::addColumn<QString>("leaving");  // "close" or "office"
+        QTest::addColumn<QString>("answer");   // to the database's refusal: "back" or "discard"; none: stored
+        for (const char *leaving : {"close", "office"}) {
+            QTest::addRow("%s: stored", leaving) << leaving << "";
+            QTest::addRow("%s: refused, back to it", leaving) << leaving << "back";
+            QTest::addRow("%s: refused, let go", leaving) << leaving << "discard";
+        }
+    }
+    void typedGridEditIsNotLost()
+    {
+        QFETCH(QString, leaving);
+        QFETCH(QString, answer);
+        MainWindowFixture w(setup(QStringLiteral("novak"), {}, QStringLiteral("[Zaznamy]\nZmena=1\nKontrolnyKod=1\n")));
+        // A record registered as the program does it.
+        w.f.dialogs.queueModal([&w](QDialog *dialog) {
+            w.field("odosielatel").setAsString(QStringLiteral("Mestská polícia"));
+            w.field("vec").setAsString(QStringLiteral("Žiadosť"));
+            dialog->findChild<QPushButton *>(QStringLiteral("BtnZapis"))->click();
+            return int(QDialog::Accepted);
+        });
+        w.form->DPostaNovaClick();
+        const QString id = w.field("id_posty").AsString();
+        QCOMPARE(w.value(id, "vec"), QStringLiteral("Žiadosť"));
+        if (!answer.isEmpty()) {
+            w.dm->DBR.execute(QStringLiteral("CREATE TRIGGER nie BEFORE UPDATE ON Kolvar BEGIN SELECT RAISE(ABORT, 'zmena zakázaná'); END"));
+            w.dm->Unlock();
+        }
+        w.showAll();
+        w.form->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+        widgets::DBGrid *grid = w.find<widgets::DBGrid>(QStringLiteral("DBgDennik"));
+        const QModelIndex cell = grid->model()->index(0, grid->datasetModel()->columnOf(QStringLiteral("Odosielatel")));
+        grid->setFocus();
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        QWidget *editor = grid->indexWidget(cell);
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("Staznost"));
+        QVERIFY(w.journal().IsEditing());
+
+        QString refusal;
+        if (!answer.isEmpty()) {
+            w.f.dialogs.queueModal([&refusal, answer](QDialog *box) {
+                refusal = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text();
+                box->findChild<QPushButton *>(answer == QLatin1String("back") ? QStringLiteral("btnSpat") : QStringLiteral("btnZahodit"))->click();
+                return int(QDialog::Rejected);
+            });
+        }
+        if (leaving == QLatin1String("close"))
+            w.f.dialogs.queueMessage(MsgResult::Yes);
+        if (!answer.isEmpty())
+            w.f.dialogs.queueMessage(MsgResult::Ok);  // the database's refusal
+        if (leaving == QLatin1String("close")) {
+            w.form->close();
+        } else {
+            w.chooseOffice(1);
+        }
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
+        const bool stored = answer.isEmpty();
+        const bool left = answer != QLatin1String("back");
+        QCOMPARE(w.value(id, "odosielatel"), stored ? QStringLiteral("Staznost") : QStringLiteral("Mestská polícia"));
+        if (!answer.isEmpty())
+            QVERIFY2(refusal.contains(QStringLiteral("nepodarilo zapísať do databázy")), qPrintable(refusal));
+        if (leaving == QLatin1String("close"))
+            QCOMPARE(w.form->isVisible(), !left);
+        else
+            QCOMPARE(w.find<QComboBox>(QStringLiteral("cbRPodatelne"))->currentIndex(), left ? 1 : 0);
+        // A write the database refused leaves nothing waiting: after "Späť k úprave" the row
+        // shows what is stored.
+        if (!left)
+            QVERIFY(!w.journal().IsEditing());
+        QCOMPARE(w.count(QStringLiteral("select count(*) from KolvarZmeny where id_posty='%1' and akcia=1").arg(id)), stored ? 1 : 0);
+        // Whatever happened, the journal holds nothing the audit would find.
+        audit::Options options;
+        options.checkControlCodes = true;
+        options.now = w.now;
+        QCOMPARE(int(audit::run(w.dm->DBR, options).findings.size()), 0);
+    }
+
+    // The pages switch by keyboard wherever the focus is: Ctrl+PgDn and Ctrl+PgUp in turn, and
+    // each page's Alt key; a push button with the focus is pressed by Enter, an Alt key presses
+    // its button or menu item (not only focuses it).
+    void keyboard_data()
+    {
+        QTest::addColumn<QStringList>("keys");  // "Ctrl+PgDown", "Alt+S", "Enter on btnDennikFilter", ...
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("panelShown");
+        QTest::addColumn<bool>("closeAsked");
+        QTest::newRow("Ctrl+PgDn from the journal grid") << QStringList{"Ctrl+PgDown"} << "tabNevybavene" << false << false;
+        QTest::newRow("Ctrl+PgDn twice comes round") << QStringList{"Ctrl+PgDown", "Ctrl+PgDown"} << "tabRSpisy" << false << false;
+        QTest::newRow("Ctrl+PgUp") << QStringList{"Ctrl+PgUp"} << "tabRSpisy" << false << false;
+        QTest::newRow("Alt keys of the pages") << QStringList{"Alt+E", "Alt+S", "Alt+R"} << "tabKolvar" << false << false;
+        QTest::newRow("Enter on Filter") << QStringList{"Enter on btnDennikFilter"} << "tabKolvar" << true << false;
+        QTest::newRow("Alt+F") << QStringList{"Alt+F"} << "tabKolvar" << true << false;
+        QTest::newRow("Alt+N: Najdi") << QStringList{"Alt+N"} << "tabKolvar" << true << false;
+        QTest::newRow("Enter on Koniec") << QStringList{"Enter on btnKoniec"} << "tabKolvar" << false << true;
+        QTest::newRow("Alt+I: the Koniec button") << QStringList{"Alt+I"} << "tabKolvar" << false << true;
+        QTest::newRow("Alt+K: the Koniec menu") << QStringList{"Alt+K"} << "tabKolvar" << false << true;
+    }
+    void keyboard()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, page);
+        QFETCH(bool, panelShown);
+        QFETCH(bool, closeAsked);
+        MainWindowFixture w(setup());
+        w.form->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+        w.find<widgets::DBGrid>(QStringLiteral("DBgDennik"))->setFocus();
+        if (closeAsked)
+            w.f.dialogs.queueMessage(MsgResult::No);
+        for (const QString &key : keys) {
+            QWidget *target = QApplication::focusWidget();
+            QVERIFY(target);
+            if (key.startsWith(QLatin1String("Enter on "))) {
+                auto *button = w.form->findChild<QPushButton *>(key.mid(9));
+                button->setFocus();
+                QTest::keyClick(button, Qt::Key_Return);
+            } else {
+                const QKeySequence sequence(key == QLatin1String("Ctrl+PgDown") ? QStringLiteral("Ctrl+PgDown") : key);
+                QTest::keySequence(target, sequence);
+            }
+        }
+        QCOMPARE(w.find<QTabWidget>(QStringLiteral("pcKolvar"))->currentWidget()->objectName(), page);
+        // A button's Alt key shows it pressed first and clicks it a moment later.
+        QTRY_COMPARE(w.find<QGroupBox>(QStringLiteral("gbFilter"))->isVisible(), panelShown);
+        QTRY_COMPARE(w.f.dialogs.calls().size(), closeAsked ? 1 : 0);
+        if (closeAsked)
+            QCOMPARE(w.f.dialogs.calls().at(0).text, QStringLiteral("Skutočne ukončiť program?"));
+        QVERIFY(w.form->isVisible());
     }
 
     void newRecord_data()

@@ -186,8 +186,8 @@ private slots:
         QTest::addColumn<QString>("recordDossier");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("after");   // empty: null
-        QTest::newRow("without dossier: into the selected one") << "" << "Vložiť do A-240300-" << "A-240300-";
-        QTest::newRow("in a dossier: out of it") << "A-220001-" << "Vybrať z A-220001-" << "";
+        QTest::newRow("without dossier: into the selected one") << "" << "&Vložiť do A-240300-" << "A-240300-";
+        QTest::newRow("in a dossier: out of it") << "A-220001-" << "&Vybrať z A-220001-" << "";
     }
     void journalPopupFilesAndTakesOut()
     {
@@ -195,7 +195,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, after);
         MainWindowFixture w(setup());
-        QCOMPARE(w.find<QAction>(QStringLiteral("popDennikSpisVlozit"))->text(), QStringLiteral("Vložiť do ..."));
+        QCOMPARE(w.find<QAction>(QStringLiteral("popDennikSpisVlozit"))->text(), QStringLiteral("&Vložiť do ..."));
         w.showPage(QStringLiteral("tabKolvar"));
         const QString id = w.addRecord({QStringLiteral("D"), 0, QString(), QStringLiteral("Ján Kováč"), recordDossier});
         w.find<QRadioButton>(QStringLiteral("filterSpisyVsetky"))->setChecked(true);
@@ -212,7 +212,7 @@ private slots:
         // Opened again, the popup offers the other way.
         emit w.find<QMenu>(QStringLiteral("popupKolvar"))->aboutToShow();
         QCOMPARE(w.find<QAction>(QStringLiteral("popDennikSpisVlozit"))->text(),
-                 after.isEmpty() ? QStringLiteral("Vložiť do A-240300-") : QStringLiteral("Vybrať z A-240300-"));
+                 after.isEmpty() ? QStringLiteral("&Vložiť do A-240300-") : QStringLiteral("&Vybrať z A-240300-"));
     }
 
     void dossierFilter_data()

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -253,6 +255,111 @@ private slots:
         w.showOffice1();
         w.showPage(QStringLiteral("tabNevybavene"));
         QCOMPARE(w.ids().size(), 3);
+    }
+
+    // Enter in any control of a panel applies it: the empty journal panel lists the last week,
+    // the empty dossier panel the office's open dossiers. A date edit not typed in full, a list
+    // and an option take Enter for nothing of their own.
+    void enterAppliesFromEveryControl_data()
+    {
+        QTest::addColumn<QString>("control");
+        for (const char *name : {"filterD_POSTY1", "filterD_POSTY2", "filterC_POSTY", "filterOdosielatel", "filterAdresat",
+                                 "filterObsah", "filterC_FA", "filterHODNOTA", "filterKRAJINA", "filterTYP1", "filterZNACKA",
+                                 "filterTYP3", "btnDennikFiltruj", "filterSpisyD_VYSTAV1", "filterSpisyD_VYSTAV2",
+                                 "filterSpisyID_SPISU", "filterSpisyUTVAR", "filterSpisyPOPIS", "filterSpisyOtvorene",
+                                 "filterSpisyVsetky", "btnSpisyFiltruj"})
+            QTest::newRow(name) << name;
+    }
+    void enterAppliesFromEveryControl()
+    {
+        QFETCH(QString, control);
+        Window w;
+        const bool dossiers = control.contains(QLatin1String("Spisy"));
+        w.find<QTabWidget>(QStringLiteral("pcKolvar"))->setCurrentWidget(dossiers ? w.find(QStringLiteral("tabRSpisy")) : w.find(QStringLiteral("tabKolvar")));
+        (dossiers ? w.find<QPushButton>(QStringLiteral("btnSpisyFilter")) : w.find<QPushButton>(QStringLiteral("btnDennikFilter")))->click();
+        QGroupBox *panel = dossiers ? w.find<QGroupBox>(QStringLiteral("gbSpisyFilter")) : w.find<QGroupBox>(QStringLiteral("gbFilter"));
+        QVERIFY(panel->isVisible());
+        const QString before = GetSQL(dossiers ? w.dm->QRSpisy : w.dm->QKolvar);
+        if (control == QLatin1String("filterD_POSTY1"))
+            QVERIFY(testing::typeInto(w.form.get(), control, QStringLiteral("12")));  // a date begun
+        QVERIFY(testing::pressKey(w.form.get(), control, Qt::Key_Return));
+        QVERIFY2(!panel->isVisible(), "the panel was not applied");
+        const QString after = GetSQL(dossiers ? w.dm->QRSpisy : w.dm->QKolvar);
+        QVERIFY(after != before);
+        if (dossiers)
+            QVERIFY(after.contains(QLatin1String("d_vybav IS NULL")) != w.find<QRadioButton>(QStringLiteral("filterSpisyVsetky"))->isChecked());
+        else
+            QCOMPARE(w.ids(), (QStringList{"A-240001-", "A-240002-"}));
+        QCOMPARE(w.messages(), 0);
+    }
+
+    // The panels are drawn over the rows: opaque and framed, at the grid's lower right.
+    void panelsHideTheRowsBehindThem_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("journal") << "tabKolvar";
+        QTest::newRow("dossiers") << "tabRSpisy";
+    }
+    void panelsHideTheRowsBehindThem()
+    {
+        QFETCH(QString, page);
+        Window w;
+        w.showOffice1();
+        w.form->resize(1000, 640);
+        const bool dossiers = page == QLatin1String("tabRSpisy");
+        if (dossiers) {
+            w.find<QRadioButton>(QStringLiteral("filterSpisyVsetky"))->setChecked(true);
+            w.find<QPushButton>(QStringLiteral("btnSpisyFiltruj"))->click();
+        }
+        w.find<QTabWidget>(QStringLiteral("pcKolvar"))->setCurrentWidget(dossiers ? w.find(QStringLiteral("tabRSpisy")) : w.find(QStringLiteral("tabKolvar")));
+        auto *grid = dossiers ? w.find<widgets::DBGrid>(QStringLiteral("DBgSpisy")) : w.find<widgets::DBGrid>(QStringLiteral("DBgDennik"));
+        // Rows everywhere behind the panel, in a colour the panel has nowhere.
+        grid->setAlternateRowColor(QColor(255, 0, 255));
+        grid->setDrawCellHook([](int, const db::Field *, db::Query &, widgets::CellStyle &style) { style.background = QColor(255, 0, 255); });
+        grid->verticalHeader()->setDefaultSectionSize(12);
+        (dossiers ? w.find<QPushButton>(QStringLiteral("btnSpisyFilter")) : w.find<QPushButton>(QStringLiteral("btnDennikFilter")))->click();
+        QGroupBox *panel = dossiers ? w.find<QGroupBox>(QStringLiteral("gbSpisyFilter")) : w.find<QGroupBox>(QStringLiteral("gbFilter"));
+        QTRY_VERIFY(panel->isVisible());
+        QVERIFY(grid->geometry().contains(panel->geometry()));
+        QVERIFY(panel->geometry().right() > grid->geometry().center().x());
+        QVERIFY(panel->geometry().bottom() > grid->geometry().center().y());
+        const QImage shot = panel->parentWidget()->grab().toImage();
+        int rowsSeen = 0;
+        for (int y = panel->y(); y <= panel->geometry().bottom(); ++y) {
+            for (int x = panel->x(); x <= panel->geometry().right(); x += 3)
+                rowsSeen += shot.pixelColor(x, y) == QColor(255, 0, 255) ? 1 : 0;
+        }
+        QCOMPARE(rowsSeen, 0);
+    }
+
+    // "Nevybavené" shows its own list; back on the journal page, the journal is there again, as
+    // the last filter left it. An office chosen meanwhile shows its own lists on both pages.
+    void journalPageShowsTheJournalAgain()
+    {
+        Window w;
+        w.find<QPushButton>(QStringLiteral("btnDennikFilter"))->click();
+        QVERIFY(testing::typeInto(w.form.get(), QStringLiteral("filterObsah"), QStringLiteral("Porada")));
+        w.find<QPushButton>(QStringLiteral("btnDennikFiltruj"))->click();
+        const QString filtered = GetSQL(w.dm->QKolvar);
+        QCOMPARE(w.ids(), QStringList{"A-240004-"});
+        w.find<QTabWidget>(QStringLiteral("pcKolvar"))->setCurrentWidget(w.find(QStringLiteral("tabNevybavene")));
+        QCOMPARE(w.ids(), (QStringList{"A-240001-", "A-240002-", "A-240003-"}));
+        w.find<QTabWidget>(QStringLiteral("pcKolvar"))->setCurrentWidget(w.find(QStringLiteral("tabKolvar")));
+        QCOMPARE(GetSQL(w.dm->QKolvar), filtered);
+        QCOMPARE(w.ids(), QStringList{"A-240004-"});
+        // Through the dossier page too.
+        w.find<QTabWidget>(QStringLiteral("pcKolvar"))->setCurrentWidget(w.find(QStringLiteral("tabNevybavene")));
+        w.find<QTabWidget>(QStringLiteral("pcKolvar"))->setCurrentWidget(w.find(QStringLiteral("tabRSpisy")));
+        QCOMPARE(w.ids(), QStringList{"A-240004-"});
+
+        w.find<QTabWidget>(QStringLiteral("pcKolvar"))->setCurrentWidget(w.find(QStringLiteral("tabNevybavene")));
+        w.find<QComboBox>(QStringLiteral("cbRPodatelne"))->setCurrentIndex(1);
+        w.form->cbRPodatelneChange();
+        QCOMPARE(w.ids(), QStringList{"B-240001-"});
+        w.find<QTabWidget>(QStringLiteral("pcKolvar"))->setCurrentWidget(w.find(QStringLiteral("tabKolvar")));
+        QCOMPARE(w.ids(), QStringList{"B-240001-"});
+        QVERIFY(GetSQL(w.dm->QKolvar).contains(QLatin1String("d_posty=")));
+        QCOMPARE(w.messages(), 0);
     }
 
     void gridsColourTheirRows_data()

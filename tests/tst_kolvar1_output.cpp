@@ -141,6 +141,56 @@ private slots:
         QCOMPARE(printed, printNow ? QStringList{QStringLiteral("KolvarRep1 on Kancelária")} : QStringList{});
     }
 
+    // A printed list names the office and the period of what the window lists.
+    void printedListNamesOfficeAndPeriod_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("period");
+        QTest::newRow("the journal of today") << "today" << "Obdobie: 5.3.2024";
+        QTest::newRow("a quick filter keeps it") << "quick filter" << "Obdobie: 5.3.2024";
+        QTest::newRow("the filter's dates") << "filter" << "Obdobie: 01.03.2024 – 05.03.2024";
+        QTest::newRow("the empty filter: the last week") << "empty filter" << "Obdobie: od 27.2.2024";
+        QTest::newRow("the unresolved list") << "unresolved" << "Obdobie: 4.2.2024 – 5.3.2024";
+        QTest::newRow("another list: the days of its rows") << "other" << "Obdobie: 5.3.2024";
+    }
+    void printedListNamesOfficeAndPeriod()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, period);
+        Window w;
+        QStringList heading;
+        reports::PrinterAccess printers;
+        printers.printerNames = [] { return QStringList{QStringLiteral("Kancelária")}; };
+        printers.defaultPrinterName = [] { return QStringLiteral("Kancelária"); };
+        printers.print = [&heading](const reports::PreparedReport &report, const QString &) {
+            for (const reports::PlacedText &t : report.pages().front().texts) {
+                if (t.header && (t.text.startsWith(QStringLiteral("Registratúra")) || t.text.startsWith(QStringLiteral("Obdobie"))))
+                    heading << t.text;
+            }
+        };
+        w.form->setPrinters(printers);
+        if (shown == QLatin1String("quick filter")) {
+            w.find<QAction>(QStringLiteral("popFilterNezaradene"))->trigger();
+        } else if (shown.endsWith(QLatin1String("filter"))) {
+            w.find<QPushButton>(QStringLiteral("btnDennikFilter"))->click();
+            if (shown == QLatin1String("filter")) {
+                QVERIFY(testing::typeInto(w.form.get(), QStringLiteral("filterD_POSTY1"), QStringLiteral("010324")));
+                QVERIFY(testing::typeInto(w.form.get(), QStringLiteral("filterD_POSTY2"), QStringLiteral("050324")));
+            }
+            w.find<QPushButton>(QStringLiteral("btnDennikFiltruj"))->click();
+        } else if (shown == QLatin1String("unresolved")) {
+            w.find<QTabWidget>(QStringLiteral("pcKolvar"))->setCurrentWidget(w.find(QStringLiteral("tabNevybavene")));
+        } else if (shown == QLatin1String("other")) {
+            w.journal().Close();
+            SetSQL(w.journal(), QStringLiteral("select * from Kolvar where c_podatelne=1"));
+            w.journal().Open();
+        }
+        w.f.dialogs.queueMessage(MsgResult::Yes);
+        w.find<QAction>(QStringLiteral("PostaTlac1"))->trigger();
+        KOLVAR_VERIFY_SCRIPT(w.f.dialogs);
+        QCOMPARE(heading, (QStringList{QStringLiteral("Registratúra: ") + w.find<QComboBox>(QStringLiteral("cbRPodatelne"))->currentText(), period}));
+    }
+
     void exportWritesTheShownRowsAndRemembersTheFile()
     {
         Window w;

@@ -226,6 +226,9 @@ private slots:
     void attachmentNote();
     void confirmOrCancel_data();
     void confirmOrCancel();
+    void closeBoxAsksBeforeChangesGo_data();
+    void closeBoxAsksBeforeChangesGo();
+    void markListShowsWhatMarksMean();
     void ctrlEnter_data();
     void ctrlEnter();
     void refusedRecordKeepsTheDialog_data();
@@ -604,7 +607,7 @@ void TestKolvarD::attachmentNote()
     TDBFileListView *list = d.w<TDBFileListView>("DBvPrilohy");
     const QList<QAction *> menu = list->PopupMenu()->actions();
     QCOMPARE(menu.at(0)->objectName(), QStringLiteral("mnuPoznamka"));
-    QCOMPARE(menu.at(0)->text(), QStringLiteral("Poznámka"));
+    QCOMPARE(menu.at(0)->text(), QStringLiteral("Poz&námka"));
     QVERIFY(menu.at(1)->isSeparator());
     if (answer == QLatin1String("<cancel>"))
         d.f.dialogs.queueInputCancel();
@@ -676,6 +679,85 @@ void TestKolvarD::confirmOrCancel()
     QVERIFY(!d.dm->QKolvar.UpdatesPending());
     QCOMPARE(d.dm->QKolvar.State(), db::DatasetState::Browse);
     QVERIFY(!d.dm->QKolvarPrilohy.Active());
+}
+
+// The close box asks before typed changes go (Esc and "Zrušiť" discard them without asking).
+void TestKolvarD::closeBoxAsksBeforeChangesGo_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<int>("answer");  // to the question; -1: none is asked
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("unchanged: closes at once") << false << -1 << "Žiadosť";
+    QTest::newRow("changed, Áno: stored") << true << int(MsgResult::Yes) << "Žiadosť o dotáciu";
+    QTest::newRow("changed, Nie: discarded") << true << int(MsgResult::No) << "Žiadosť";
+    QTest::newRow("changed, Zrušiť: back in the dialog") << true << int(MsgResult::Cancel) << "Žiadosť";
+}
+
+void TestKolvarD::closeBoxAsksBeforeChangesGo()
+{
+    QFETCH(bool, changed);
+    QFETCH(int, answer);
+    QFETCH(QString, stored);
+    Detail d(QStringLiteral("[Zaznamy]\nZmena=2\n"),
+             existingRecord(QStringLiteral("A-240005-"), 240005, QStringLiteral("odosielatel, adresat, vec"),
+                            QStringLiteral("'Obec', 'Ekonomický odbor', 'Žiadosť'")));
+    d.reopenJournal();
+    d.editRecord(QStringLiteral("A-240005-"));
+    if (answer >= 0)
+        d.f.dialogs.queueMessage(MsgResult(answer));
+    bool stillOpen = false;
+    const bool written = d.run([&] {
+        if (changed) {
+            // Still in the field: the close box takes what was typed there.
+            auto *subject = d.w<DBEdit>("DBeVEC");
+            subject->setFocus();
+            subject->end(false);
+            typeText(subject, QStringLiteral(" o dotáciu"));
+        }
+        d.form->close();
+        stillOpen = d.form->isVisible();
+        if (stillOpen)
+            d.clickCancel();
+    });
+    KOLVAR_VERIFY_SCRIPT(d.f.dialogs);
+    QCOMPARE(written, answer == int(MsgResult::Yes));
+    QCOMPARE(stillOpen, answer == int(MsgResult::Cancel));
+    QCOMPARE(d.stored(QStringLiteral("vec"), QStringLiteral("A-240005-")), stored);
+    const auto asked = d.f.dialogs.calls(Kind::Message);
+    QCOMPARE(asked.size(), answer >= 0 ? 1 : 0);
+    if (answer >= 0) {
+        QCOMPARE(asked[0].text, QStringLiteral("Záznam má neuložené zmeny. Uložiť ich?"));
+        QCOMPARE(asked[0].buttons, widgets::MsgButtons::YesNoCancel);
+    }
+}
+
+// The mark list tells what each mark means and how long its records are kept; choosing one
+// writes the mark alone.
+void TestKolvarD::markListShowsWhatMarksMean()
+{
+    Detail d;
+    auto *combo = d.w<DBComboBox>("DBComboZNACKA");
+    d.newRecord(QStringLiteral("D"));
+    const QString id = d.field("id_posty").AsString();
+    d.run([&] {
+        marksOf(combo);
+        QHash<QString, QString> shown;
+        for (int i = 0; i < combo->count(); ++i)
+            shown[combo->itemText(i)] = combo->itemDescription(i);
+        QCOMPARE(shown.value(QStringLiteral("A1-05")), d.scalar(QStringLiteral("select znacka || ' ' || popis || ' (' || lehota || ' rokov)' "
+                                                                                "from RZnacky where znacka='A1-05'")).toString());
+        combo->setFocus();
+        combo->showPopup();
+        QTest::keyClick(combo->view(), Qt::Key_Home);
+        const int row = combo->findText(QStringLiteral("A1-05"));
+        combo->view()->setCurrentIndex(combo->model()->index(row, 0));
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+        QCOMPARE(combo->currentText(), QStringLiteral("A1-05"));
+        d.w<DBEdit>("DBeVEC")->setFocus();
+        typeText(d.w<DBEdit>("DBeVEC"), QStringLiteral("Sťažnosť"));
+        d.clickOk();
+    });
+    QCOMPARE(d.stored(QStringLiteral("znacka"), id), QStringLiteral("A1-05"));
 }
 
 void TestKolvarD::ctrlEnter_data()

@@ -30,6 +30,7 @@ private slots:
         options.count = count;
         options.today = today;
         options.users << QStringLiteral("hruska");
+        options.clerk = QStringLiteral("hruska");
         QCOMPARE(generateKolvarRecords(options), QString());
 
         TDMR &dm = f.create(QStringLiteral("hruska"));
@@ -87,6 +88,14 @@ private slots:
         for (const char *some : {"stav_posty=2", "id_spisu is not null", "d_vybav is not null", "id_rodica is not null",
                                  "kto_zapis='hruska'"})
             QVERIFY2(number(QStringLiteral("select count(*) from Kolvar where ") + QLatin1String(some)) > 0, some);
+
+        // The clerk finds records of his in "Nevybavené" of each office: assigned to him in the
+        // last 30 days and not resolved.
+        for (int office : {1, 2})
+            QVERIFY(number(QStringLiteral("select count(*) from Kolvar where c_podatelne=%1 and komu_pridel='hruska' and "
+                                          "d_vybav is null and d_posty>julianday('2024-03-05')-31")
+                               .arg(office))
+                    >= 3);
 
         // The program goes on numbering after them.
         dm.SetPodatelna(1);

@@ -94,7 +94,7 @@ private slots:
         QFETCH(bool, shown);
         Window w(arguments);
         QCOMPARE(w.proposal()->isVisible(), shown);
-        QCOMPARE(w.proposal()->text(), QStringLiteral("Návrh na &vyradenie"));
+        QCOMPARE(w.proposal()->text(), QStringLiteral("Návrh na v&yradenie"));
         if (shown)
             w.f.dialogs.queueModalResult(QDialog::Rejected);
         w.proposal()->trigger();
@@ -147,7 +147,7 @@ private slots:
 
         QCOMPARE(title, QStringLiteral("Návrh na vyradenie"));
         QCOMPARE(offices, QStringList({"A Podateľňa mestského úradu", "B Registratúra stavebného úradu"}));
-        QVERIFY2(summary.startsWith(QStringLiteral("Ku dňu 15.3.2024 uplynula lehota uloženia: ponúknuť archívu (znak hodnoty „A“) "
+        QVERIFY2(summary.startsWith(QStringLiteral("Ku dňu 15.03.2024 uplynula lehota uloženia: ponúknuť archívu (znak hodnoty „A“) "
                                                    "1 spis, 0 záznamov; zničiť 0 spisov, 1 záznam.")),
                  qPrintable(summary));
         QCOMPARE(rows, QStringList({"A|spis|A-110001-|A1-01|10|01.02.2011|10.05.2012|Organizačný poriadok",
@@ -160,8 +160,8 @@ private slots:
         QCOMPARE(w.f.dialogs.calls(CallKind::SaveFile).first().value, QStringLiteral("vyradenie.csv"));
         QCOMPARE(QString::fromUtf8(readFile(csv)),
                  QStringLiteral("archiv;druh;cislo;znacka;lehota;d_zalozenia;d_uzavretia;vec\r\n"
-                                "\"A\";\"spis\";\"A-110001-\";\"A1-01\";10;1.2.2011;10.5.2012;\"Organizačný poriadok\"\r\n"
-                                "\"\";\"záznam\";\"A-160003-\";\"A2-10\";5;4.1.2016;1.2.2016;\"Žiadosť \"\"o byt\"\"\"\r\n"));
+                                "\"A\";\"spis\";\"A-110001-\";\"A1-01\";10;01.02.2011;10.05.2012;\"Organizačný poriadok\"\r\n"
+                                "\"\";\"záznam\";\"A-160003-\";\"A2-10\";5;04.01.2016;01.02.2016;\"Žiadosť \"\"o byt\"\"\"\r\n"));
         QCOMPARE(QString::fromUtf8(readFile(json)),
                  QStringLiteral("[{\"archiv\":\"A\",\"druh\":\"spis\",\"cislo\":\"A-110001-\",\"znacka\":\"A1-01\",\"lehota\":10,"
                                 "\"d_zalozenia\":\"2011-02-01\",\"d_uzavretia\":\"2012-05-10\",\"vec\":\"Organizačný poriadok\"}\r\n"

@@ -130,7 +130,7 @@ private slots:
         platform::FormatSettings::setCurrent(german);
         QVERIFY(!LocalizeForm(forms.spis.get()));
         QCOMPARE(forms.spis->windowTitle(), QStringLiteral("Spis"));
-        QCOMPARE(forms.button(forms.spis.get(), "btnPrenes"), QStringLiteral("Prenes spis"));
+        QCOMPARE(forms.button(forms.spis.get(), "btnPrenes"), QStringLiteral("Pre&nes spis"));
     }
 };
 

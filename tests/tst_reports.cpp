@@ -229,8 +229,12 @@ private slots:
         }
         const PdfText &pdf = rendered[layout];
         const double margin = layoutNamed(layout).margin;
-        const double left = (margin + x) * PtPerUnit, top = (margin + y) * PtPerUnit;
-        const double right = left + width * PtPerUnit, bottom = top + height * PtPerUnit;
+        // The dossier list's bands reach from 32 to 720 units, wider than the 684 between its
+        // margins: they are moved to the left margin and made that much smaller.
+        const bool fitted = layout == QLatin1String("RSpisyRep1");
+        const double shift = fitted ? 32 : 0, factor = fitted ? 684.0 / 688.0 : 1;
+        const double left = (margin + (x - shift) * factor) * PtPerUnit, top = (margin + y * factor) * PtPerUnit;
+        const double right = left + width * factor * PtPerUnit, bottom = top + height * factor * PtPerUnit;
 
         const Word *found = nullptr;
         double best = 1e9;
@@ -254,6 +258,172 @@ private slots:
             QVERIFY2(std::abs((w.y0 + w.y1) / 2 - (top + bottom) / 2) < Mm, qPrintable(where));
         else
             QVERIFY2(std::abs(w.y0 - top) < Mm, qPrintable(where));
+    }
+
+    // Long texts end in "…" inside their boxes: every word stays within the margins, and no
+    // word of a row reaches into the next row.
+    void textStaysInItsRowAndInsideTheMargins_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("compact") << "KolvarRep1";
+        QTest::newRow("extended") << "KolvarRep2";
+        QTest::newRow("dossiers") << "RSpisyRep1";
+    }
+    void textStaysInItsRowAndInsideTheMargins()
+    {
+        QFETCH(QString, layout);
+        const ReportLayout &l = layoutNamed(layout);
+        const bool dossiers = &l == &RSpisyRep1();
+        // Every text of row k carries "rK", so each word tells its row.
+        auto words = [](int k, const char *what, int n) {
+            QStringList out;
+            for (int i = 1; i <= n; ++i)
+                out << QStringLiteral("r%1%2%3").arg(k, 2, 10, QLatin1Char('0')).arg(QLatin1String(what)).arg(i);
+            return out.join(QLatin1Char(' '));
+        };
+        QString sql;
+        for (int k = 1; k <= 30; ++k) {
+            const int number = 240000 + k;
+            if (dossiers) {
+                sql += QStringLiteral("INSERT INTO RSpisy (c_podatelne, id_spisu, znacka, popis, utvar, d_vystav) VALUES "
+                                      "(1, 'A-%1-', 'A2-10', '%2', '%3', julianday('2024-03-01'));\n")
+                           .arg(number)
+                           .arg(words(k, "popis", 30), words(k, "utvar", 12));
+            } else {
+                sql += QStringLiteral("INSERT INTO Kolvar (c_podatelne, c_posty, id_posty, d_posty, typ_posty1, znacka, odosielatel, "
+                                      "adresat, vec, poznamka, komu_pridel, sposob_vybav, vs) VALUES (1, %1, 'A-%1-', "
+                                      "julianday('2024-03-05'), 'D', 'A2-10', '%2', '%3', '%4', '%5', '%6', '%7', '%8');\n")
+                           .arg(number)
+                           .arg(words(k, "od", 12), words(k, "ad", 12), words(k, "vec", 40), words(k, "pozn", 40),
+                                words(k, "komu", 8), words(k, "sposob", 8), words(k, "vs", 8));
+            }
+        }
+        Lists lists(sql);
+        const PdfText pdf = lists.render(l);
+        QVERIFY(pdf.pages.size() >= 2);
+        const double margin = l.margin * PtPerUnit;
+        static const QRegularExpression tagged(QStringLiteral("^r(\\d\\d)"));
+        int elided = 0;
+        for (int page = 1; page <= pdf.pages.size(); ++page) {
+            const QSizeF size = pdf.pages[page - 1];
+            std::map<int, std::pair<double, double>> rows;  // row: top, bottom of its words
+            for (const Word &w : pdf.onPage(page)) {
+                const QString where = QStringLiteral("\"%1\" on page %2 at %3,%4-%5,%6").arg(w.text).arg(page).arg(w.x0).arg(w.y0).arg(w.x1).arg(w.y1);
+                QVERIFY2(w.x0 >= margin - 0.5 && w.x1 <= size.width() - margin + 0.5 && w.y0 >= margin - 0.5
+                             && w.y1 <= size.height() - margin + 0.5,
+                         qPrintable(where + QStringLiteral(" outside the margins")));
+                elided += w.text.endsWith(QChar(0x2026)) ? 1 : 0;
+                const auto m = tagged.match(w.text);
+                if (!m.hasMatch())
+                    continue;
+                auto &span = rows.try_emplace(m.captured(1).toInt(), w.y0, w.y1).first->second;
+                span = {std::min(span.first, w.y0), std::max(span.second, w.y1)};
+            }
+            QVERIFY(rows.size() > 1);
+            // In the order they are printed, each row ends above the next one's first word.
+            std::vector<std::pair<int, std::pair<double, double>>> printed(rows.begin(), rows.end());
+            std::sort(printed.begin(), printed.end(), [](const auto &a, const auto &b) { return a.second.first < b.second.first; });
+            for (std::size_t i = 0; i + 1 < printed.size(); ++i) {
+                QVERIFY2(printed[i].second.second <= printed[i + 1].second.first,
+                         qPrintable(QStringLiteral("row %1 reaches into row %2 on page %3").arg(printed[i].first).arg(printed[i + 1].first).arg(page)));
+            }
+        }
+        // Every long text of every row shows that it goes on.
+        QCOMPARE(elided, dossiers ? 2 * 30 : (&l == &KolvarRep1() ? 5 : 6) * 30);
+    }
+
+    // Where the printable area is smaller than the layout's page, the bands are moved left as
+    // far as their own margin allows, and made smaller only when that is not enough.
+    void fitToPrintableArea_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<double>("shift");
+        QTest::addColumn<double>("factor");
+        const double a4 = 297 * UnitsPerMm, a4short = 210 * UnitsPerMm;
+        QTest::newRow("compact list on its own page") << "KolvarRep1" << a4 << a4short << 0.0 << 1.0;
+        QTest::newRow("dossier list between its margins") << "RSpisyRep1" << a4short - 72 << a4 - 72 << 32.0 << 684.0 / 688.0;
+        QTest::newRow("compact list, 3 mm less on the right") << "KolvarRep1" << 1044 - 10.0 << a4short << 10.0 << 1.0;
+        QTest::newRow("compact list, 5 mm less on each side")
+            << "KolvarRep1" << a4 - 36 << a4short - 36 << 1044 - (a4 - 36) << (a4short - 36) / a4short;
+        QTest::newRow("extended list, 10 mm less on each side")
+            << "KolvarRep2" << a4 - 72 << a4short << 20.0 << (a4 - 72) / (1056 - 20);
+    }
+    void fitToPrintableArea()
+    {
+        QFETCH(QString, layout);
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(double, shift);
+        QFETCH(double, factor);
+        const PageFit fit = fitPage(layoutNamed(layout), width, height);
+        QVERIFY2(std::abs(fit.shift - shift) < 0.01, qPrintable(QString::number(fit.shift)));
+        QVERIFY2(std::abs(fit.factor - factor) < 0.0001, qPrintable(QString::number(fit.factor)));
+    }
+
+    // A text in a box: wrapped within its width, as many lines as the box holds, the last one
+    // ending in "…" when the text goes on.
+    void linesOfABox_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("chars");  // the box's width in widths of "x"
+        QTest::addColumn<int>("maxLines");
+        QTest::addColumn<QStringList>("lines");
+        const QString e(QChar(0x2026));
+        QTest::newRow("fits") << "Žiadosť" << 20 << 1 << QStringList{"Žiadosť"};
+        QTest::newRow("one line, cut") << "Žiadosť o dotáciu na opravu" << 14 << 1 << QStringList{"Žiadosť o dot" + e};
+        QTest::newRow("two lines, both full") << "aaa bbb ccc ddd" << 8 << 2 << QStringList{"aaa bbb", "ccc ddd"};
+        QTest::newRow("two lines, more text") << "aaa bbb ccc ddd eee fff" << 8 << 2 << QStringList{"aaa bbb", "ccc ddd" + e};
+        QTest::newRow("a line break kept") << "Počet\npríloh" << 20 << 3 << QStringList{"Počet", "príloh"};
+        QTest::newRow("a long word broken") << "xxxxxxxxxxxx" << 5 << 3 << QStringList{"xxxxx", "xxxxx", "xx"};
+    }
+    void linesOfABox()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, chars);
+        QFETCH(int, maxLines);
+        QFETCH(QStringList, lines);
+        QImage device(10, 10, QImage::Format_RGB32);
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setStyleHint(QFont::Monospace);
+        font.setPointSize(10);
+        const QFontMetricsF metrics(font, &device);
+        const double width = metrics.horizontalAdvance(QString(chars, QLatin1Char('x'))) + 0.5;
+        const QStringList got = fitLines(text, font, &device, width, maxLines);
+        for (const QString &line : got)
+            QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
+        QCOMPARE(got, lines);
+    }
+
+    // The page header names the office and the listed period: the caller's, or the first and
+    // last day of the rows.
+    void headerNamesOfficeAndPeriod_data()
+    {
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("the caller's") << "od 1.3.2024" << "Obdobie: od 1.3.2024";
+        QTest::newRow("from the rows") << "" << "Obdobie: 01.03.2024 – 05.03.2024";
+    }
+    void headerNamesOfficeAndPeriod()
+    {
+        QFETCH(QString, period);
+        QFETCH(QString, shown);
+        QString sql = record(1, 240001, QStringLiteral("Mesto"));
+        sql += QStringLiteral("UPDATE Kolvar SET d_posty=julianday('2024-03-01') WHERE c_posty=240001;\n");
+        sql += record(1, 240002, QStringLiteral("Obec"));
+        Lists lists(sql);
+        for (const ReportLayout *l : {&KolvarRep1(), &KolvarRep2()}) {
+            const QString path = lists.f.folder() + l->name + QStringLiteral("-heading.pdf");
+            prepareReport(*l, lists.dm->QKolvar, lists.dm->Today(), ListHeading{QStringLiteral("A Mestský úrad"), period}).writePdf(path);
+            QString header;
+            for (const Word &w : pdfText(path).onPage(1)) {
+                if (w.y1 < 40 * PtPerUnit)
+                    header += w.text + QLatin1Char(' ');
+            }
+            QVERIFY2(header.contains(QStringLiteral("Registratúra: A Mestský úrad")), qPrintable(header));
+            QVERIFY2(header.contains(shown), qPrintable(header));
+        }
     }
 
     // Every row of the query once, in its order, whole on one page; pages numbered upwards.
@@ -291,7 +461,7 @@ private slots:
         QCOMPARE(pdf.pages.size(), rowsPerPage.size());
 
         const double pageNumberCentre = (l.margin + 506 + 26) * PtPerUnit;
-        const double pageNumberCentreDossiers = (l.margin + 350 + 26) * PtPerUnit;
+        const double pageNumberCentreDossiers = (l.margin + (350 + 26 - 32) * 684.0 / 688.0) * PtPerUnit;  // fitted, see positions
         QStringList printed;
         for (int page = 1; page <= pdf.pages.size(); ++page) {
             const double bottom = pdf.pages[page - 1].height() - l.margin * PtPerUnit;

@@ -82,8 +82,10 @@ bool TRSpisForm::EditSpis()
 
 void TRSpisForm::FillMarks(const QString &typ)
 {
-    if (const std::optional<QStringList> marks = m_dm.FilterZnacky(typ))
-        ui->DBcbZNACKA->setItems(*marks);
+    // The list shows what each mark means and how long it is kept; the field keeps the code.
+    QStringList texts;
+    if (const std::optional<QStringList> marks = m_dm.FilterZnacky(typ, &texts))
+        ui->DBcbZNACKA->setItems(*marks, texts);
 }
 
 void TRSpisForm::DBcbZNACKAExit()

@@ -165,16 +165,16 @@ void TFileListView::buildPopup()
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("popup") + objectName());
     // Each goes to the top, so they are added bottom first.
-    AddMenuItem(QStringLiteral("mnuView2"), QStringLiteral("Malé ikony"), [this] { setViewStyle(vsSmallIcon); });
-    AddMenuItem(QStringLiteral("mnuView1"), QStringLiteral("Veľké ikony"), [this] { setViewStyle(vsIcon); });
+    AddMenuItem(QStringLiteral("mnuView2"), QStringLiteral("&Malé ikony"), [this] { setViewStyle(vsSmallIcon); });
+    AddMenuItem(QStringLiteral("mnuView1"), QStringLiteral("&Veľké ikony"), [this] { setViewStyle(vsIcon); });
     AddMenuItem(QStringLiteral("mnuSep1"), QStringLiteral("-"));
-    AddMenuItem(QStringLiteral("mnuDelFile"), QStringLiteral("Zmaž súbor"), [this] {
+    AddMenuItem(QStringLiteral("mnuDelFile"), QStringLiteral("&Zmaž súbor"), [this] {
         if (!ReadOnly())
             DelFile();
     });
-    AddMenuItem(QStringLiteral("mnuSaveFile"), QStringLiteral("Ulož súbor"), [this] { SaveFile(); });
-    AddMenuItem(QStringLiteral("mnuOpenFile"), QStringLiteral("Otvor súbor"), [this] { OpenFile(); });
-    AddMenuItem(QStringLiteral("mnuAddFile"), QStringLiteral("Pridaj súbor ..."), [this] {
+    AddMenuItem(QStringLiteral("mnuSaveFile"), QStringLiteral("&Ulož súbor"), [this] { SaveFile(); });
+    AddMenuItem(QStringLiteral("mnuOpenFile"), QStringLiteral("&Otvor súbor"), [this] { OpenFile(); });
+    AddMenuItem(QStringLiteral("mnuAddFile"), QStringLiteral("&Pridaj súbor ..."), [this] {
         if (!ReadOnly())
             AddFilesFromDialog();
     });

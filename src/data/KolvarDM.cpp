@@ -49,6 +49,10 @@ TDMR::TDMR(const TDMRSetup &setup)
       m_setup(setup)
 {
     QKolvar.setSQL({QStringLiteral("select *"), QStringLiteral("from Kolvar")});
+    // Lists come in the order of registration unless the clerk sorts them (the order is kept
+    // outside the SQL text, which commands extend with conditions).
+    QKolvar.DefaultOrder = QStringLiteral("c_podatelne, d_posty, c_posty");
+    QRSpisy.DefaultOrder = QStringLiteral("c_podatelne, d_vystav, id_spisu");
     QKolvarPrilohy.setSQL(
         {QStringLiteral("SELECT *"), QStringLiteral("FROM KolvarPrilohy"), QStringLiteral("WHERE id_posty=:id_posty")});
     QKolvarZmeny.setSQL({QStringLiteral("SELECT a.*, b.nazov"),
@@ -290,7 +294,19 @@ bool TDMR::IsFaktura(const QString &znacka) const
     return !ZnackaFaktur.isEmpty() && znacka.startsWith(ZnackaFaktur, Qt::CaseSensitive);
 }
 
-std::optional<QStringList> TDMR::FilterZnacky(const QString &typ)
+QString TDMR::ZnackaText(const QString &znacka, const QString &popis, const QVariant &lehota)
+{
+    QString text = znacka;
+    if (!popis.trimmed().isEmpty())
+        text += QLatin1Char(' ') + popis.trimmed();
+    if (lehota.isNull() || !lehota.isValid())
+        return text;
+    const qlonglong years = lehota.toLongLong();
+    const QString unit = years == 1 ? QStringLiteral("rok") : years >= 2 && years <= 4 ? QStringLiteral("roky") : QStringLiteral("rokov");
+    return text + QStringLiteral(" (%1 %2)").arg(years).arg(unit);
+}
+
+std::optional<QStringList> TDMR::FilterZnacky(const QString &typ, QStringList *listTexts)
 {
     QString letter = typ;
     letter.replace(QLatin1Char('\''), QStringLiteral("''"));
@@ -303,8 +319,13 @@ std::optional<QStringList> TDMR::FilterZnacky(const QString &typ)
         QRZnacky.Open();
     QStringList marks;
     QRZnacky.DisableControls();
-    for (QRZnacky.First(); !QRZnacky.Eof(); QRZnacky.Next())
+    for (QRZnacky.First(); !QRZnacky.Eof(); QRZnacky.Next()) {
         marks << QRZnacky.FieldByName(QStringLiteral("znacka")).AsString();
+        if (listTexts) {
+            *listTexts << ZnackaText(marks.last(), QRZnacky.FieldByName(QStringLiteral("popis")).AsString(),
+                                     QRZnacky.FieldByName(QStringLiteral("lehota")).Value());
+        }
+    }
     QRZnacky.EnableControls();
     return marks;
 }

@@ -137,7 +137,11 @@ public:
     // Filters QRZnacky (opened when closed) to the registry marks of a record type: its own and
     // those of no type. Returns them in the query's order, or nothing when the query already
     // showed exactly these, so a list filled from it need not be filled again.
-    std::optional<QStringList> FilterZnacky(const QString &typ);
+    // listTexts, when given, receives the list's text of each mark (ZnackaText).
+    std::optional<QStringList> FilterZnacky(const QString &typ, QStringList *listTexts = nullptr);
+    // How a mark shows in a list: "A1-05 Sťažnosti (5 rokov)"; without a retention, code and
+    // description alone.
+    static QString ZnackaText(const QString &znacka, const QString &popis, const QVariant &lehota);
 
     // Users, offices and rights.
     void SetPodatelna(qint16 cPodatelne);

@@ -166,6 +166,12 @@ QString displayText(const Field &f, const QVariant &value, const QString &format
 
 }  // namespace
 
+QString DatasetModel::displayTextOf(int column, const QVariant &value) const
+{
+    const Field *f = fieldAt(column);
+    return f ? displayText(*f, f->toCanonical(value), m_displayFormats.value(column)) : QString();
+}
+
 QVariant DatasetModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rowCount)

@@ -46,6 +46,9 @@ public:
     Field *fieldAt(int column) const;
     // The column showing a field (matched without case), -1 when none.
     int columnOf(const QString &fieldName) const;
+    // The text a value would show as in a column (its field's kind and the column's format);
+    // empty when the column has no field. For sizing columns to values not in the rows.
+    QString displayTextOf(int column, const QVariant &value) const;
 
     // No cell can be edited (check boxes included).
     bool isReadOnly() const { return m_readOnly; }

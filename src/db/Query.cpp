@@ -4,6 +4,7 @@
 #include "util/Errors.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace db {
@@ -121,7 +122,7 @@ void Query::Open()
         throw EDatabaseError(QStringLiteral("Dotaz %1 nemá pripojenie k databáze").arg(Name));
     if (BeforeOpen)
         BeforeOpen(*this);
-    const ParsedSql parsed = parseSqlParams(SQLText());
+    const ParsedSql parsed = parseSqlParams(StatementText());
     std::vector<QVariant> values;
     values.reserve(std::size_t(parsed.names.size()));
     for (const QString &name : parsed.names)
@@ -186,6 +187,42 @@ int Query::ExecSQL()
     for (const QString &name : parsed.names)
         values.push_back(ParamByName(name).Value());
     return Database->execute(parsed.sql, values);
+}
+
+QString Query::StatementText() const
+{
+    const QString sql = SQLText();
+    QStringList columns;
+    if (!m_sortField.isEmpty())
+        columns << m_sortField + (m_sortDescending ? QStringLiteral(" DESC") : QString());
+    for (const QString &part : DefaultOrder.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString column = part.trimmed();
+        if (!column.isEmpty() && column.compare(m_sortField, Qt::CaseInsensitive) != 0)
+            columns << column;
+    }
+    if (columns.isEmpty() || !acceptsOrderBy(sql))
+        return sql;
+    return sql + QStringLiteral("\r\nORDER BY ") + columns.join(QStringLiteral(", "));
+}
+
+void Query::setSort(const QString &field, bool descending)
+{
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!field.isEmpty() && !plainName.match(field).hasMatch())
+        throw EDatabaseError(QStringLiteral("Podľa stĺpca %1 nie je možné triediť").arg(field));
+    const QString oldField = m_sortField;
+    const bool oldDescending = m_sortDescending;
+    m_sortField = field;
+    m_sortDescending = !field.isEmpty() && descending;
+    if (!Active())
+        return;
+    try {
+        Refresh();
+    } catch (...) {
+        m_sortField = oldField;
+        m_sortDescending = oldDescending;
+        throw;
+    }
 }
 
 void Query::Refresh()

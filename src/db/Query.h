@@ -76,6 +76,20 @@ public:
     // The table pending rows are written to; empty: the first table after FROM.
     QString UpdateTableName;
 
+    // The order of the rows when the statement has no ORDER BY of its own: the sort column
+    // (setSort) first, then these columns, e.g. "c_podatelne, d_posty, c_posty". Neither is part
+    // of the SQL text, so a text that conditions are appended to stays valid.
+    QString DefaultOrder;
+    QString SortField() const { return m_sortField; }
+    bool SortDescending() const { return m_sortDescending; }
+    // Sorts by a field of the result (empty: DefaultOrder alone). An open query reads its rows
+    // again in the new order and stays on the same record when its table has a key; refused
+    // (and the order kept) while changes wait to be written. A name that is not a plain column
+    // name is refused.
+    void setSort(const QString &field, bool descending);
+    // What Open runs: the SQL text and, when it takes one, the ORDER BY of the sort.
+    QString StatementText() const;
+
     std::vector<Param> &Params() { return m_params; }
     Param &ParamByName(const QString &name);
     Param *FindParam(const QString &name);
@@ -286,6 +300,9 @@ private:
     bool m_filtered = false;
     bool m_filterCaseInsensitive = false;
     FilterExpression m_filter;
+
+    QString m_sortField;
+    bool m_sortDescending = false;
 
     int m_disableCount = 0;
     bool m_changedWhileDisabled = false;

@@ -140,6 +140,44 @@ QString firstTableName(const QString &sql)
     return table;
 }
 
+bool acceptsOrderBy(const QString &sql)
+{
+    const QString trimmed = sql.trimmed();
+    if (trimmed.endsWith(QLatin1Char(';')))
+        return false;
+    QStringList words;  // the top-level words, lower case
+    int depth = 0;
+    scanTopLevel(sql, [&](int i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('(')) {
+            ++depth;
+            return i + 1;
+        }
+        if (c == QLatin1Char(')')) {
+            --depth;
+            return i + 1;
+        }
+        if (!isNameStart(c))
+            return i + 1;
+        int j = i + 1;
+        while (j < sql.size() && isNameChar(sql.at(j)))
+            ++j;
+        if (depth == 0)
+            words << sql.mid(i, j - i).toLower();
+        return j;
+    });
+    if (words.isEmpty() || (words.first() != QLatin1String("select") && words.first() != QLatin1String("with")))
+        return false;
+    for (int i = 0; i < words.size(); ++i) {
+        const QString &w = words[i];
+        if (w == QLatin1String("limit") || w == QLatin1String("offset") || w == QLatin1String("fetch"))
+            return false;
+        if (w == QLatin1String("order") && i + 1 < words.size() && words[i + 1] == QLatin1String("by"))
+            return false;
+    }
+    return true;
+}
+
 QStringList splitSqlScript(const QString &script)
 {
     QStringList statements;

@@ -21,6 +21,10 @@ QStringList distinctParamNames(const QString &sql);
 // The table a statement reads first: the name after the first FROM at the top level.
 QString firstTableName(const QString &sql);
 
+// Whether an ORDER BY may be added at the end of a statement: a SELECT (or WITH) that has no
+// ORDER BY, LIMIT, OFFSET or FETCH of its own at the top level and does not end in ";".
+bool acceptsOrderBy(const QString &sql);
+
 // The statements of a script, split at ";" outside quotes and comments; comments removed.
 QStringList splitSqlScript(const QString &script);
 

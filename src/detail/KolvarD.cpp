@@ -16,6 +16,7 @@
 #include "widgets/DialogService.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -187,7 +188,7 @@ void TKolvarDForm::FormCreate()
     list->setDataSource(&m_dm.DSKolvarPrilohy);
     // Each goes to the top of the list's menu: "Poznámka", the separator, then its own entries.
     list->AddMenuItem(QStringLiteral("mnuSep0"), QStringLiteral("-"));
-    list->AddMenuItem(QStringLiteral("mnuPoznamka"), QStringLiteral("Poznámka"), [this] { mnuPoznamkaClick(); });
+    list->AddMenuItem(QStringLiteral("mnuPoznamka"), QStringLiteral("Poz&námka"), [this] { mnuPoznamkaClick(); });
 
     ui->btnAttach->setIcon(QIcon::fromTheme(QStringLiteral("mail-attachment"), style()->standardIcon(QStyle::SP_FileIcon)));
     ui->btnScan->setIcon(QIcon::fromTheme(QStringLiteral("scanner"), style()->standardIcon(QStyle::SP_DesktopIcon)));
@@ -227,6 +228,10 @@ bool TKolvarDForm::EditRecord()
     DBComboZNACKAChange();
     // The number first, when it may be changed; the note otherwise.
     (ui->DBeID_POSTY->isEnabled() ? static_cast<QWidget *>(ui->DBeID_POSTY) : ui->DBePOZNAMKA)->setFocus();
+    m_shownValues.clear();
+    for (int i = 0; i < q.FieldCount(); ++i)
+        m_shownValues.push_back(q.Fields(i).Value());
+    m_shownAttachmentChanges = attachments.ChangeCount();
     // OK has written the record before the dialog closed; anything else discards it.
     widgets::DialogService::instance().runModal(this);
     if (!m_written)
@@ -396,6 +401,48 @@ void TKolvarDForm::accept()
     QDialog::accept();
 }
 
+bool TKolvarDForm::hasUnsavedChanges()
+{
+    QWidget *focused = focusWidget();
+    for (QWidget *w = focused; w && w != this; w = w->parentWidget()) {
+        if (auto *bound = dynamic_cast<widgets::BoundField *>(w)) {
+            bound->updateRecord();
+            break;
+        }
+    }
+    if (ui->DBcomboKOMU_PRIDEL->isAncestorOf(focused) || focused == ui->DBcomboKOMU_PRIDEL)
+        DBcomboKOMU_PRIDELExit();
+    const db::Query &q = m_dm.QKolvar;
+    if (!q.Active())
+        return false;
+    if (m_dm.QKolvarPrilohy.Active() && m_dm.QKolvarPrilohy.ChangeCount() != m_shownAttachmentChanges)
+        return true;
+    if (int(m_shownValues.size()) != q.FieldCount())
+        return false;
+    for (int i = 0; i < q.FieldCount(); ++i) {
+        if (!db::sameValue(q.Fields(i).Value(), m_shownValues[std::size_t(i)]))
+            return true;
+    }
+    return false;
+}
+
+void TKolvarDForm::closeEvent(QCloseEvent *event)
+{
+    // Without the write right nothing could be stored: closing discards as "Zrušiť" does.
+    if (!isVisible() || !ui->BtnZapis->isEnabled() || !hasUnsavedChanges()) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    const widgets::MsgResult answer = widgets::DialogService::instance().messageBox(
+        windowTitle(), QStringLiteral("Záznam má neuložené zmeny. Uložiť ich?"), widgets::MsgIcon::Question,
+        widgets::MsgButtons::YesNoCancel);
+    if (answer == widgets::MsgResult::Yes)
+        accept();  // a record the rules refuse keeps the dialog open
+    else if (answer == widgets::MsgResult::No)
+        reject();
+}
+
 void TKolvarDForm::discardRecord()
 {
     db::Query &q = m_dm.QKolvar;
@@ -418,8 +465,10 @@ void TKolvarDForm::DBComboZNACKADropDown()
 
 void TKolvarDForm::FillMarks(const QString &type)
 {
-    if (const std::optional<QStringList> marks = m_dm.FilterZnacky(type))
-        ui->DBComboZNACKA->setItems(*marks);
+    // The list shows what each mark means and how long it is kept; the field keeps the code.
+    QStringList texts;
+    if (const std::optional<QStringList> marks = m_dm.FilterZnacky(type, &texts))
+        ui->DBComboZNACKA->setItems(*marks, texts);
 }
 
 void TKolvarDForm::DBComboZNACKAChange()

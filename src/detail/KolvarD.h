@@ -2,7 +2,9 @@
 
 #include <QDialog>
 #include <QString>
+#include <QVariant>
 #include <memory>
+#include <vector>
 
 class QKeyEvent;
 class TDMR;
@@ -49,6 +51,8 @@ public:
     void accept() override;
 
 protected:
+    // The close box asks before changes are lost (Esc and "Zrušiť" discard them, as asked).
+    void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -74,6 +78,9 @@ private:
     void importDroppedFiles(const QStringList &paths);
     // Cancel: the record's changes go, with anything a refused write of them left waiting.
     void discardRecord();
+    // Whether the record or its attachments differ from what the dialog showed at first; the
+    // focused control hands over what was typed into it first.
+    bool hasUnsavedChanges();
 
     TDMR &m_dm;
     std::unique_ptr<Ui::TKolvarDForm> ui;
@@ -81,4 +88,6 @@ private:
     bool m_dropTarget = false;
     QObject *m_keyPreview = nullptr;  // sees key presses before the focused control
     bool m_refusedWrite = false;  // a write of this record was refused while the dialog was open
+    std::vector<QVariant> m_shownValues;  // the record as the dialog showed it at first
+    int m_shownAttachmentChanges = 0;
 };

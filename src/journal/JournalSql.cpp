@@ -1,6 +1,8 @@
 #include "journal/JournalSql.h"
 
 #include "data/KolvarDM.h"
+#include "platform/FormatSettings.h"
+#include "reports/ReportLayout.h"
 #include "util/Errors.h"
 
 #include <QRegularExpression>
@@ -60,6 +62,45 @@ QStringList filter(const TDMR &dm, const JournalFilterFields &f, qint16 office, 
     if (w.isEmpty())
         w = QStringLiteral(" and d_posty>=") + dm.SQLDate(today.addDays(-7));
     return {QStringLiteral("select *"), QStringLiteral("from Kolvar"), QStringLiteral("where c_podatelne=%1 %2").arg(office).arg(w)};
+}
+
+namespace {
+
+QString shownDate(const QDate &day)
+{
+    return platform::FormatSettings::current().formatDate(day);
+}
+
+QString typedBound(const QString &text)
+{
+    return dateTyped(text) ? text : QString();
+}
+
+}  // namespace
+
+QString filterPeriod(const JournalFilterFields &f, const QDate &today)
+{
+    const bool nothingFilled = !dateTyped(f.dateFrom) && !dateTyped(f.dateTo) && f.id.isEmpty() && f.sender.isEmpty()
+                               && f.addressee.isEmpty() && f.subject.isEmpty() && f.invoiceNumber.isEmpty()
+                               && f.amount.isEmpty() && f.mark.isEmpty() && f.type3.isEmpty();
+    if (nothingFilled)
+        return reports::periodText(shownDate(today.addDays(-7)), QString());
+    return reports::periodText(typedBound(f.dateFrom), typedBound(f.dateTo));
+}
+
+QString dossierFilterPeriod(const DossierFilterFields &f)
+{
+    return reports::periodText(typedBound(f.dateFrom), typedBound(f.dateTo));
+}
+
+QString unresolvedPeriod(const QDate &today)
+{
+    return reports::periodText(shownDate(today.addDays(-30)), shownDate(today));
+}
+
+QString dayPeriod(const QDate &day)
+{
+    return reports::periodText(shownDate(day), shownDate(day));
 }
 
 QStringList emptyList()

@@ -70,6 +70,14 @@ QString relatedFragment(const TDMR &dm, const QString &idRodica);  // "Súvisiac
 // otherwise fragment appended.
 QString toggleFragment(const QString &sql, const QString &fragment);
 
+// The period a list shows, for the printed heading (reports::periodText): the journal filter's
+// dates typed in full, or from the day seven days back when no field is filled at all; the
+// dossier filter's dates; the unresolved list's 31 days. Empty when the statement limits no dates.
+QString filterPeriod(const JournalFilterFields &fields, const QDate &today);
+QString dossierFilterPeriod(const DossierFilterFields &fields);
+QString unresolvedPeriod(const QDate &today);
+QString dayPeriod(const QDate &day);
+
 // A number as SQL writes it: digits with an optional sign, decimal point and exponent.
 bool isSqlNumber(const QString &text);
 

@@ -29,6 +29,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QScreen>
+#include <QComboBox>
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QSignalBlocker>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QPainter>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -70,11 +79,15 @@ TKolvar1Form::TKolvar1Form(TDMR &dm, QWidget *parent)
     ui->setupUi(this);
     setUpIcons();
     setUpGrids();
+    setUpFilterPanels();
+    setUpPageKeys();
+    connectPrintHeading();
     connectCommands();
     connectOutputCommands();
     connectFilterCommands();
     connectDossierCommands();
     FormCreate();
+    m_page = ui->pcKolvar->currentWidget();
 }
 
 TKolvar1Form::~TKolvar1Form() = default;
@@ -153,7 +166,10 @@ void TKolvar1Form::setUpGrids()
         {QStringLiteral("Komu"), QStringLiteral("komu_pridel"), 100, true},
         {QStringLiteral("Poznámka"), QStringLiteral("Poznamka"), 64, false},
     };
+    // A click on a column's title sorts the list through the database.
+    ui->DBgSpisy->setSortable(true);
     for (auto [grid, columns] : {std::pair{ui->DBgDennik, journal}, std::pair{ui->DBgNevybavene, unresolved}}) {
+        grid->setSortable(true);
         grid->setDataSource(&m_dm.DSKolvar);
         grid->setColumns(withProtectedColumns(scaledToFont(columns), TDMR::ProtectedRecordColumns()));
         // What may be typed in place obeys the detail dialog's rules (control code, edit policy).
@@ -257,6 +273,9 @@ void TKolvar1Form::showEvent(QShowEvent *event)
     // The first show centres the window and then sets it up; an error here must not stop the
     // window from appearing.
     if (const QScreen *screen = this->screen()) {
+        // Most of the screen for the lists, never less than the window's least size.
+        const QSize room = screen->availableGeometry().size() * 0.92;
+        resize(room.expandedTo(minimumSize()) - (frameGeometry().size() - size()));
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
@@ -296,6 +315,11 @@ void TKolvar1Form::FormShow()
 
 void TKolvar1Form::cbRPodatelneChange()
 {
+    // What was typed into the lists belongs to the office being left.
+    if (m_officeItem >= 0 && !storeGridEdits()) {
+        ui->cbRPodatelne->setCurrentIndex(m_officeItem);
+        return;
+    }
     db::Query &offices = m_dm.QRPodatelne;
     const int item = ui->cbRPodatelne->currentIndex();
     if (offices.Active() && !offices.IsEmpty() && item >= 0) {
@@ -307,9 +331,19 @@ void TKolvar1Form::cbRPodatelneChange()
     m_dm.QRSpisy.Close();
     SetSQL(m_dm.QRSpisy, journalsql::ownOpenDossiers(m_dm, m_dm.Podatelna, m_dm.Uzivatel.Meno).join(CRLF));
     m_dm.QRSpisy.Open();
+
     openJournal(journalsql::recordsOfDay(m_dm, m_dm.Podatelna, m_dm.Today()));
+    m_officeItem = item;
+    m_journalPeriod = {GetSQL(m_dm.QKolvar), journalsql::dayPeriod(m_dm.Today())};
+    m_dossierPeriod = {};
 
     applyWriteRight(m_dm.Opravnenie().write);
+    // "Nevybavené" shows the new office's unresolved records; the journal its records of today.
+    if (m_unresolvedShown) {
+        m_journalSQL = GetSQL(m_dm.QKolvar);
+        m_savedJournalPeriod = m_journalPeriod;
+        tabNevybaveneShow();
+    }
 }
 
 void TKolvar1Form::applyWriteRight(bool canWrite)
@@ -434,11 +468,13 @@ void TKolvar1Form::popupKolvarPopup()
 {
     ui->popDennikWeb->setChecked(m_records.isPublished());
     const QString dossier = m_records.recordDossier();
+    // An "&" in a number is shown as it is, not taken for the item's key.
+    const auto shown = [](QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); };
     if (dossier.isEmpty()) {
-        ui->popDennikSpisVlozit->setText(QStringLiteral("Vložiť do ") + m_dossiers.selectedDossier());
+        ui->popDennikSpisVlozit->setText(QStringLiteral("&Vložiť do ") + shown(m_dossiers.selectedDossier()));
         m_spisVlozitHandler = &TKolvar1Form::popDennikSpisVlozitClick;
     } else {
-        ui->popDennikSpisVlozit->setText(QStringLiteral("Vybrať z ") + dossier);
+        ui->popDennikSpisVlozit->setText(QStringLiteral("&Vybrať z ") + shown(dossier));
         m_spisVlozitHandler = &TKolvar1Form::popDennikSpisVybratClick;
     }
 }
@@ -503,6 +539,8 @@ void TKolvar1Form::btnSpisyFiltrujClick()
     fields.unit = ui->filterSpisyUTVAR->text();
     fields.text = ui->filterSpisyPOPIS->text();
     fields.openOnly = ui->filterSpisyOtvorene->isChecked();
+    if (!storeGridEdits())
+        return;
     db::Query &d = m_dm.QRSpisy;
     d.Close();
     // Refused, the list stays empty and the typed conditions stay for correcting.
@@ -511,6 +549,7 @@ void TKolvar1Form::btnSpisyFiltrujClick()
             d.Open();
         }))
         return;
+    m_dossierPeriod = {GetSQL(d), journalsql::dossierFilterPeriod(fields)};
     ui->filterSpisyID_SPISU->clear();
     ui->filterSpisyUTVAR->clear();
     ui->filterSpisyPOPIS->clear();
@@ -626,6 +665,24 @@ void TKolvar1Form::tbPomocClick()
 void TKolvar1Form::setPrinters(reports::PrinterAccess printers)
 {
     m_print = std::make_unique<reports::PrintCommands>(m_dm, std::move(printers));
+    connectPrintHeading();
+}
+
+void TKolvar1Form::connectPrintHeading()
+{
+    m_print->heading = [this](bool dossiers) { return listHeading(dossiers); };
+}
+
+reports::ListHeading TKolvar1Form::listHeading(bool dossiers) const
+{
+    reports::ListHeading heading;
+    heading.office = ui->cbRPodatelne->currentText();
+    // A list that another command replaced names the days of its rows.
+    const ListPeriod &period = dossiers ? m_dossierPeriod : m_journalPeriod;
+    const QString sql = GetSQL(dossiers ? m_dm.QRSpisy : m_dm.QKolvar);
+    if (!period.sql.isEmpty() && sql.startsWith(period.sql))
+        heading.period = period.text;
+    return heading;
 }
 
 void TKolvar1Form::tbTlacClick()
@@ -754,9 +811,56 @@ void TKolvar1Form::closeEvent(QCloseEvent *event)
 
 bool TKolvar1Form::FormCloseQuery()
 {
-    if (QCoreApplication::closingDown())
+    if (QCoreApplication::closingDown()) {
+        // Nobody to ask: what the rules take is stored, the rest cannot be kept.
+        for (widgets::DBGrid *grid : {ui->DBgDennik, ui->DBgNevybavene, ui->DBgSpisy})
+            grid->storePendingEdit();
         return true;
-    return widgets::confirm(QStringLiteral("Skutočne ukončiť program?"), util::ProgramName, widgets::MsgIcon::Information);
+    }
+    if (!widgets::confirm(QStringLiteral("Skutočne ukončiť program?"), util::ProgramName, widgets::MsgIcon::Information))
+        return false;
+    return storeGridEdits();
+}
+
+bool TKolvar1Form::storeGridEdits()
+{
+    const std::pair<widgets::DBGrid *, db::Query *> grids[] = {
+        {ui->DBgDennik, &m_dm.QKolvar}, {ui->DBgNevybavene, &m_dm.QKolvar}, {ui->DBgSpisy, &m_dm.QRSpisy}};
+    for (const auto &[grid, query] : grids) {
+        QString reason;
+        if (grid->storePendingEdit(&reason))
+            continue;
+        if (!askDiscardEdit(reason)) {
+            if (grid->isVisible())
+                grid->setFocus();
+            return false;
+        }
+        // Given up: the row as it is stored, and nothing of it left waiting to be written.
+        if (query->IsEditing())
+            query->Cancel();
+        query->CancelUpdates();
+        if (query == &m_dm.QKolvar && m_dm.QKolvarZmeny.Active())
+            m_dm.QKolvarZmeny.CancelUpdates();
+    }
+    return true;
+}
+
+bool TKolvar1Form::askDiscardEdit(const QString &reason)
+{
+    // "Späť" is the default and the answer to Esc: nothing typed goes by a reflex.
+    QMessageBox box(QMessageBox::Warning, util::ProgramName,
+                    QStringLiteral("Zmeny v zázname nie je možné uložiť:\n%1\n\nZahodiť ich?").arg(reason), QMessageBox::NoButton,
+                    this);
+    box.setObjectName(QStringLiteral("dlgZahoditZmeny"));
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *discard = box.addButton(QStringLiteral("&Zahodiť zmeny"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("btnZahodit"));
+    QPushButton *back = box.addButton(QStringLiteral("&Späť k úprave"), QMessageBox::RejectRole);
+    back->setObjectName(QStringLiteral("btnSpat"));
+    box.setDefaultButton(back);
+    box.setEscapeButton(back);
+    widgets::DialogService::instance().runModal(&box);
+    return box.clickedButton() == discard;
 }
 
 void TKolvar1Form::FormClose()
@@ -774,12 +878,6 @@ void TKolvar1Form::connectFilterCommands()
         onTriggered(a, &TKolvar1Form::tbFilterClick);
     connect(ui->btnDennikFilter, &QPushButton::clicked, this, &TKolvar1Form::btnDennikFilterClick);
     connect(ui->btnDennikFiltruj, &QPushButton::clicked, this, &TKolvar1Form::btnDennikFiltrujClick);
-    // A main window has no default button of its own: Enter in a field of the panel applies it.
-    for (QLineEdit *edit : {static_cast<QLineEdit *>(ui->filterD_POSTY1), static_cast<QLineEdit *>(ui->filterD_POSTY2),
-                            ui->filterC_POSTY, ui->filterOdosielatel, ui->filterAdresat, ui->filterObsah, ui->filterC_FA,
-                            ui->filterHODNOTA,
-                            ui->filterZNACKA->lineEdit()})
-        connect(edit, &QLineEdit::returnPressed, ui->btnDennikFiltruj, &QPushButton::click);
     for (QLineEdit *edit : {ui->filterC_POSTY, ui->filterAdresat})
         edit->setValidator(new widgets::UpperCaseValidator(edit));
     // Errors of the quick filters reach the error box; the journal then stays closed.
@@ -787,10 +885,7 @@ void TKolvar1Form::connectFilterCommands()
     onTriggered(ui->popFilterNezaradene, &TKolvar1Form::popFilterNezaradeneClick);
     onTriggered(ui->popFilterSuvisiace, &TKolvar1Form::popFilterSuvisiaceClick);
     onTriggered(ui->popFilterDOP, &TKolvar1Form::popFilterDOPClick);
-    connect(ui->pcKolvar, &QTabWidget::currentChanged, this, [this] {
-        if (ui->pcKolvar->currentWidget() == ui->tabNevybavene)
-            widgets::showingErrors([this] { tabNevybaveneShow(); });
-    });
+    connect(ui->pcKolvar, &QTabWidget::currentChanged, this, &TKolvar1Form::pcKolvarChange);
     const auto journalHook = [](int row, const db::Field *field, db::Query &query, widgets::CellStyle &style) {
         rowstyle::journalCell(query, row, field, style);
     };
@@ -820,7 +915,7 @@ void TKolvar1Form::btnDennikFilterClick()
 
 void TKolvar1Form::btnDennikFiltrujClick()
 {
-    if (!filterDatesUsable({ui->filterD_POSTY1, ui->filterD_POSTY2}))
+    if (!filterDatesUsable({ui->filterD_POSTY1, ui->filterD_POSTY2}) || !storeGridEdits())
         return;
     JournalFilterFields fields;
     fields.dateFrom = ui->filterD_POSTY1->editText();
@@ -848,6 +943,7 @@ void TKolvar1Form::btnDennikFiltrujClick()
             q.Close();
         }
     }
+    m_journalPeriod = {GetSQL(q), journalsql::filterPeriod(fields, m_dm.Today())};
     clearFilterPanel();
     ui->gbFilter->hide();
 }
@@ -866,6 +962,8 @@ void TKolvar1Form::clearFilterPanel()
 
 void TKolvar1Form::toggleJournalFragment(const QString &fragment)
 {
+    if (!storeGridEdits())
+        return;
     db::Query &q = m_dm.QKolvar;
     q.Close();
     SetSQL(q, journalsql::toggleFragment(GetSQL(q), fragment));
@@ -904,5 +1002,142 @@ void TKolvar1Form::tabNevybaveneShow()
     db::Query &q = m_dm.QKolvar;
     q.Close();
     SetSQL(q, journalsql::unresolved(m_dm, m_dm.Podatelna, m_dm.Uzivatel.Meno, department, m_dm.Today()).join(CRLF));
+    m_journalPeriod = {GetSQL(q), journalsql::unresolvedPeriod(m_dm.Today())};
     q.Open();
+}
+
+// The filter panels and the keyboard.
+
+namespace {
+
+// Enter in any control of a panel presses its button, also where the control itself would
+// take Enter for nothing (a date edit not typed in full, a list, an option).
+class EnterPressesButton : public QObject {
+public:
+    EnterPressesButton(QWidget *panel, QAbstractButton *button) : QObject(panel), m_button(button)
+    {
+        for (QWidget *w : panel->findChildren<QWidget *>())
+            w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        // Enter in an open list picks its item.
+        if (auto *combo = qobject_cast<QComboBox *>(watched); combo && combo->view()->isVisible())
+            return false;
+        if (auto *view = qobject_cast<QAbstractItemView *>(watched); view && view->isVisible() && view->window() != m_button->window())
+            return false;
+        if (m_button->isEnabled() && m_button->isVisible())
+            m_button->click();
+        return true;
+    }
+
+private:
+    QAbstractButton *m_button;
+};
+
+}  // namespace
+
+void TKolvar1Form::setUpFilterPanels()
+{
+    const std::pair<QGroupBox *, QPushButton *> panels[] = {{ui->gbFilter, ui->btnDennikFiltruj},
+                                                            {ui->gbSpisyFilter, ui->btnSpisyFiltruj}};
+    for (const auto &[panel, button] : panels) {
+        // Drawn over the grid: opaque, so the rows do not show through its texts.
+        panel->setAutoFillBackground(true);
+        panel->setBackgroundRole(QPalette::Window);
+        new EnterPressesButton(panel, button);
+    }
+    // A date edit as wide as a date, the other fields take the panel's width.
+    for (QLineEdit *date : {ui->filterD_POSTY1, ui->filterD_POSTY2, ui->filterSpisyD_VYSTAV1, ui->filterSpisyD_VYSTAV2})
+        date->setFixedWidth(date->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 16);
+    for (QGroupBox *panel : {ui->gbFilter, ui->gbSpisyFilter})
+        panel->setMinimumWidth(panel->fontMetrics().averageCharWidth() * 60);
+    for (QWidget *page : {ui->tabKolvar, ui->tabRSpisy})
+        page->installEventFilter(this);
+}
+
+void TKolvar1Form::placeFilterPanels()
+{
+    const std::pair<QGroupBox *, widgets::DBGrid *> panels[] = {{ui->gbFilter, ui->DBgDennik}, {ui->gbSpisyFilter, ui->DBgSpisy}};
+    for (const auto &[panel, grid] : panels) {
+        // At the lower right of the rows, clear of the scroll bars, never above the grid's top.
+        const QSize size = panel->sizeHint().expandedTo(panel->minimumSizeHint()).expandedTo(panel->minimumSize());
+        const QRect rows = grid->geometry();
+        const int margin = 12;
+        const int x = std::max(rows.left(), rows.right() - grid->verticalScrollBar()->sizeHint().width() - margin - size.width());
+        const int y = std::max(rows.top(), rows.bottom() - grid->horizontalScrollBar()->sizeHint().height() - margin - size.height());
+        panel->setGeometry(QRect(QPoint(x, y), size));
+    }
+}
+
+bool TKolvar1Form::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == ui->tabKolvar || watched == ui->tabRSpisy)
+        && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
+        placeFilterPanels();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TKolvar1Form::setUpPageKeys()
+{
+    // The grids take Page Up and Page Down for themselves; with Ctrl the window switches pages.
+    auto *next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this);
+    auto *previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this);
+    for (QShortcut *shortcut : {next, previous})
+        shortcut->setContext(Qt::WindowShortcut);
+    connect(next, &QShortcut::activated, this, [this] { switchPage(1); });
+    connect(previous, &QShortcut::activated, this, [this] { switchPage(-1); });
+}
+
+void TKolvar1Form::switchPage(int step)
+{
+    const int count = ui->pcKolvar->count();
+    ui->pcKolvar->setCurrentIndex((ui->pcKolvar->currentIndex() + step + count) % count);
+    // The keys go on to the list of the page now shown.
+    if (QWidget *page = ui->pcKolvar->currentWidget()) {
+        if (auto *grid = page->findChild<widgets::DBGrid *>())
+            grid->setFocus();
+    }
+}
+
+void TKolvar1Form::pcKolvarChange()
+{
+    QWidget *page = ui->pcKolvar->currentWidget();
+    const bool unresolved = page == ui->tabNevybavene;
+    if (unresolved == m_unresolvedShown) {
+        m_page = page;
+        return;
+    }
+    // The list being left is read again; what was typed into it is stored first.
+    if (!storeGridEdits()) {
+        const QSignalBlocker blocker(ui->pcKolvar);
+        ui->pcKolvar->setCurrentWidget(m_page);
+        return;
+    }
+    m_page = page;
+    try {
+        if (unresolved) {
+            m_journalSQL = GetSQL(m_dm.QKolvar);
+            m_savedJournalPeriod = m_journalPeriod;
+            m_unresolvedShown = true;
+            tabNevybaveneShow();
+        } else {
+            m_unresolvedShown = false;
+            db::Query &q = m_dm.QKolvar;
+            q.Close();
+            SetSQL(q, m_journalSQL);
+            m_journalPeriod = m_savedJournalPeriod;
+            q.Open();
+        }
+    } catch (...) {
+        widgets::showError(std::current_exception());
+    }
 }

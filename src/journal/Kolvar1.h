@@ -25,6 +25,7 @@ class TKolvarZmenyForm;
 namespace reports {
 class PrintCommands;
 struct PrinterAccess;
+struct ListHeading;
 }
 namespace journal {
 class ExportCommand;
@@ -122,9 +123,15 @@ public:
     // The write right in the current office, as last applied to the commands.
     bool canWrite() const { return m_canWrite; }
 
+    // Stores what was typed into the grids (an open cell, a changed row) through the rules
+    // before the lists are read again. A row they refuse is shown with the reason: the clerk
+    // goes back to it (false) or lets the change go (true, the row as stored).
+    bool storeGridEdits();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool FormCloseQuery();
@@ -141,6 +148,19 @@ private:
     void setUpGrids();
     QList<widgets::DBGridColumn> scaledToFont(QList<widgets::DBGridColumn> columns) const;
     void setUpIcons();
+    // The filter panels: opaque, at the lower right of their grid, Enter applies them.
+    void setUpFilterPanels();
+    void placeFilterPanels();
+    // Page keys (Ctrl+PgUp, Ctrl+PgDn) that work whichever control has the focus.
+    void setUpPageKeys();
+    void switchPage(int step);
+    // Each page shows its own list: "Nevybavené" the unresolved records, the other pages the
+    // journal as the last command left it.
+    void pcKolvarChange();
+    // Asks whether a change the rules refused is given up; false: the clerk goes back to it.
+    bool askDiscardEdit(const QString &reason);
+    void connectPrintHeading();
+    reports::ListHeading listHeading(bool dossiers) const;
     void applyWriteRight(bool canWrite);
     bool onDossierPage() const;
     // What the new-record commands share once the row is appended: the dossier (on the dossier
@@ -171,6 +191,18 @@ private:
     TKolvarArguments m_parsedArguments;
     bool m_shown = false;
     bool m_canWrite = true;
+    int m_officeItem = -1;  // the office item the lists show
+    // The journal's statement while "Nevybavené" shows its own, and the page shown before.
+    bool m_unresolvedShown = false;
+    QString m_journalSQL;
+    QWidget *m_page = nullptr;
+    // The period a list shows, named in its printed heading while the list's statement still
+    // begins with the one it was worked out for (quick filters only add to it).
+    struct ListPeriod {
+        QString sql;
+        QString text;
+    };
+    ListPeriod m_journalPeriod, m_savedJournalPeriod, m_dossierPeriod;
 
     // Output, history and settings commands.
     std::unique_ptr<reports::PrintCommands> m_print;

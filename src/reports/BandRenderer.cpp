@@ -7,8 +7,12 @@
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPen>
 #include <QPdfWriter>
+#include <QFontMetricsF>
+#include <QTextLayout>
 #include <QTextOption>
+#include <algorithm>
 
 namespace reports {
 
@@ -16,12 +20,15 @@ namespace {
 
 const QString PageNumberTag = QStringLiteral("[PAGE#]");
 const QString DateTag = QStringLiteral("[DATE]");
+const QString OfficeTag = QStringLiteral("[OFFICE]");
+const QString PeriodTag = QStringLiteral("[PERIOD]");
 
-// The column a box prints, or an empty text for a literal, "[PAGE#]" or "[DATE]".
+// The column a box prints, or an empty text for a literal or a tag.
 QString columnOf(const TextBox &box)
 {
     const QString &c = box.content;
-    if (c.size() < 3 || !c.startsWith(QLatin1Char('[')) || !c.endsWith(QLatin1Char(']')) || c == PageNumberTag || c == DateTag)
+    if (c.size() < 3 || !c.startsWith(QLatin1Char('[')) || !c.endsWith(QLatin1Char(']')) || c == PageNumberTag || c == DateTag
+        || c == OfficeTag || c == PeriodTag)
         return QString();
     return c.mid(1, c.size() - 2);
 }
@@ -51,8 +58,29 @@ double usableHeight(const ReportLayout &layout)
 
 Qt::Alignment alignmentOf(const TextBox &box)
 {
-    Qt::Alignment a = box.align == Align::Left ? Qt::AlignLeft : box.align == Align::Center ? Qt::AlignHCenter : Qt::AlignRight;
-    return a | (box.verticalCenter ? Qt::AlignVCenter : Qt::AlignTop);
+    return box.align == Align::Left ? Qt::AlignLeft : box.align == Align::Center ? Qt::AlignHCenter : Qt::AlignRight;
+}
+
+// The first and last day of a date column over the rows, as the period's text.
+QString periodOfRows(const db::Query &query, const QString &column)
+{
+    const db::Field *field = query.Active() && !column.isEmpty() ? query.FindField(column) : nullptr;
+    if (!field)
+        return QString();
+    QDate first, last;
+    for (int row = 0; row < query.RecordCount(); ++row) {
+        if (query.isNullAt(row, field->Index()))
+            continue;
+        const QDate day = query.valueAt(row, field->Index()).toDateTime().date();
+        if (!first.isValid() || day < first)
+            first = day;
+        if (!last.isValid() || day > last)
+            last = day;
+    }
+    if (!first.isValid())
+        return QString();
+    const auto &formats = platform::FormatSettings::current();
+    return periodText(formats.formatDate(first), formats.formatDate(last));
 }
 
 }  // namespace
@@ -105,7 +133,56 @@ int PreparedReport::rowCount() const
     return n;
 }
 
-PreparedReport prepareReport(const ReportLayout &layout, const db::Query &query, const QDate &preparedOn)
+QStringList fitLines(const QString &text, const QFont &font, QPaintDevice *device, double width, int maxLines)
+{
+    const QFontMetricsF metrics(font, device);
+    maxLines = std::max(maxLines, 1);
+    if (!text.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(text) <= width)
+        return {text};
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<std::pair<int, int>> spans;  // start, length
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        spans.append({line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+    QStringList lines;
+    const auto lineText = [&laid](int start, int length) {
+        QString t = laid.mid(start, length);
+        t.remove(QChar::LineSeparator);
+        while (t.endsWith(QLatin1Char(' ')))
+            t.chop(1);
+        return t;
+    };
+    const int shown = std::min(int(spans.size()), maxLines);
+    for (int i = 0; i < shown - 1; ++i)
+        lines << lineText(spans[i].first, spans[i].second);
+    if (shown == int(spans.size())) {
+        lines << lineText(spans[shown - 1].first, spans[shown - 1].second);
+        return lines;
+    }
+    // The last line takes the rest of the text and shows that it goes on.
+    QString rest = laid.mid(spans[shown - 1].first);
+    rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+    QString elided = metrics.elidedText(rest, Qt::ElideRight, width);
+    if (!elided.endsWith(QChar(0x2026))) {
+        // The text fits once its breaks are gone, but the lines above end where they do.
+        while (!elided.isEmpty() && metrics.horizontalAdvance(elided + QChar(0x2026)) > width)
+            elided.chop(1);
+        elided += QChar(0x2026);
+    }
+    lines << elided;
+    return lines;
+}
+
+PreparedReport prepareReport(const ReportLayout &layout, const db::Query &query, const QDate &preparedOn,
+                             const ListHeading &heading)
 {
     PreparedReport report(layout, preparedOn);
     const bool open = query.Active();
@@ -114,6 +191,9 @@ PreparedReport prepareReport(const ReportLayout &layout, const db::Query &query,
     const int rows = open ? query.RecordCount() : 0;
     const double height = usableHeight(layout);
     const QString date = platform::FormatSettings::current().formatDate(preparedOn);
+    const QString office = heading.office.isEmpty() ? QString() : QStringLiteral("Registratúra: ") + heading.office;
+    const QString periodShown = heading.period.isEmpty() ? periodOfRows(query, layout.periodColumn) : heading.period;
+    const QString period = periodShown.isEmpty() ? QString() : QStringLiteral("Obdobie: ") + periodShown;
 
     auto valueText = [&](int field, const TextBox &box, int row, bool &small) {
         const QVariant v = query.valueAt(row, field);
@@ -136,6 +216,10 @@ PreparedReport prepareReport(const ReportLayout &layout, const db::Query &query,
                 t.text = QString::number(number);
             else if (box.content == DateTag)
                 t.text = date;
+            else if (box.content == OfficeTag)
+                t.text = office;
+            else if (box.content == PeriodTag)
+                t.text = period;
             else if (headerFields[i] >= 0)
                 t.text = firstRow < rows ? valueText(headerFields[i], box, firstRow, t.small) : QString();
             else
@@ -185,15 +269,20 @@ void PreparedReport::render(QPagedPaintDevice &device) const
         throw EKolvarError(QStringLiteral("Zostavu %1 sa nepodarilo vytlačiť.").arg(m_layout->name));
     const double dpi = device.logicalDpiY();
     const double scale = dpi / 25.4 / UnitsPerMm;
+    // A printer may print less of the sheet than the layout asks for; the bands then fit into
+    // what it prints.
+    const QRectF area = device.pageLayout().paintRectPixels(device.logicalDpiX());
+    const PageFit fit = fitPage(*m_layout, area.width() / scale, area.height() / scale);
+    painter.scale(fit.factor, fit.factor);
     for (std::size_t i = 0; i < m_pages.size(); ++i) {
         if (i > 0)
             device.newPage();
-        paintPage(painter, m_pages[i], scale);
+        paintPage(painter, m_pages[i], scale, fit.shift);
     }
     painter.end();
 }
 
-void PreparedReport::paintPage(QPainter &painter, const PreparedPage &page, double scale) const
+void PreparedReport::paintPage(QPainter &painter, const PreparedPage &page, double scale, double shift) const
 {
     const Band &header = m_layout->pageHeader;
     const Band &rowBand = m_layout->rowBand;
@@ -219,15 +308,25 @@ void PreparedReport::paintPage(QPainter &painter, const PreparedPage &page, doub
             painter.setFont(font);
             current = &font;
         }
-        const QRectF rect(b.x * scale, (t.bandTop + b.y) * scale, b.width * scale, b.height * scale);
-        QTextOption option(alignmentOf(b));
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        painter.drawText(rect, t.text, option);
+        const QRectF rect((b.x - shift) * scale, (t.bandTop + b.y) * scale, b.width * scale, b.height * scale);
+        const double lineHeight = QFontMetricsF(font, painter.device()).height();
+        const QStringList lines = fitLines(t.text, font, painter.device(), rect.width(), int(rect.height() / lineHeight + 0.01));
+        double top = rect.top();
+        if (b.verticalCenter)
+            top += (rect.height() - lines.size() * lineHeight) / 2;
+        for (const QString &line : lines) {
+            painter.drawText(QRectF(rect.left(), top, rect.width(), lineHeight), int(alignmentOf(b) | Qt::AlignTop), line);
+            top += lineHeight;
+        }
     }
 
+    // Lines, not filled rectangles: a thin rule stays visible in a zoomed-out preview.
     auto drawRules = [&](const Band &band, double top) {
-        for (const Rule &r : band.rules)
-            painter.fillRect(QRectF(r.x * scale, (top + r.y - r.thickness / 2) * scale, r.width * scale, r.thickness * scale), Qt::black);
+        for (const Rule &r : band.rules) {
+            painter.setPen(QPen(Qt::black, r.thickness * scale, Qt::SolidLine, Qt::FlatCap));
+            const double y = (top + r.y) * scale;
+            painter.drawLine(QPointF((r.x - shift) * scale, y), QPointF((r.x - shift + r.width) * scale, y));
+        }
     };
     drawRules(header, 0);
     for (int i = 0; i < page.rowCount; ++i)

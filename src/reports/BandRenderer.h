@@ -8,6 +8,7 @@
 #include <vector>
 
 class QPagedPaintDevice;
+class QPaintDevice;
 class QPainter;
 
 namespace db {
@@ -51,8 +52,8 @@ public:
     void writePdf(const QString &fileName) const;
 
 private:
-    friend PreparedReport prepareReport(const ReportLayout &, const db::Query &, const QDate &);
-    void paintPage(QPainter &painter, const PreparedPage &page, double scale) const;
+    friend PreparedReport prepareReport(const ReportLayout &, const db::Query &, const QDate &, const ListHeading &);
+    void paintPage(QPainter &painter, const PreparedPage &page, double scale, double shift) const;
 
     const ReportLayout *m_layout;
     QDate m_preparedOn;
@@ -61,7 +62,13 @@ private:
 
 // Reads every row of the open query, first to last, without moving its current row.
 // A closed query gives one page with the page header only.
-PreparedReport prepareReport(const ReportLayout &layout, const db::Query &query, const QDate &preparedOn);
+PreparedReport prepareReport(const ReportLayout &layout, const db::Query &query, const QDate &preparedOn,
+                             const ListHeading &heading = ListHeading());
+
+// The lines a text prints as in a box width wide with room for maxLines lines (one at least):
+// wrapped at word boundaries (within a word when it has to be); when the text goes on past the
+// last line, that line ends in "…".
+QStringList fitLines(const QString &text, const QFont &font, QPaintDevice *device, double width, int maxLines);
 
 // The text a column value prints as in a box of the given format; empty for null.
 QString formatValue(const QVariant &value, ValueFormat format, const QString &ownText);

@@ -42,8 +42,9 @@ PrintCommands::PrintCommands(TDMR &dm, PrinterAccess printers) : m_dm(dm), m_pri
 
 PreparedReport PrintCommands::prepare(const ReportLayout &layout) const
 {
-    const db::Query &query = &layout == &RSpisyRep1() ? m_dm.QRSpisy : m_dm.QKolvar;
-    return prepareReport(layout, query, m_dm.Today());
+    const bool dossiers = &layout == &RSpisyRep1();
+    const db::Query &query = dossiers ? m_dm.QRSpisy : m_dm.QKolvar;
+    return prepareReport(layout, query, m_dm.Today(), heading ? heading(dossiers) : ListHeading());
 }
 
 void PrintCommands::tbTlac(bool dossierPageActive)

@@ -44,6 +44,10 @@ public:
     // "Zhustená": prepares the compact list, then prints it at once or previews it.
     void PostaTlac1();
 
+    // What a list's page header names besides the layout's texts (the office, the period),
+    // asked at every print; true for the dossier list. Unset: nothing.
+    std::function<ListHeading(bool dossiers)> heading;
+
     PreparedReport prepare(const ReportLayout &layout) const;
     // Runs the preview window, from which the user may print.
     void preview(const PreparedReport &report);

@@ -2,6 +2,8 @@
 
 #include <QMarginsF>
 #include <QPageSize>
+#include <QRectF>
+#include <algorithm>
 
 namespace reports {
 
@@ -9,6 +11,47 @@ QPageLayout ReportLayout::pageLayout() const
 {
     const double mm = margin / UnitsPerMm;
     return QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(mm, mm, mm, mm), QPageLayout::Millimeter);
+}
+
+QString periodText(const QString &from, const QString &to)
+{
+    if (from.isEmpty() && to.isEmpty())
+        return QString();
+    if (to.isEmpty())
+        return QStringLiteral("od ") + from;
+    if (from.isEmpty())
+        return QStringLiteral("do ") + to;
+    if (from == to)
+        return from;
+    return from + QStringLiteral(" – ") + to;
+}
+
+PageFit fitPage(const ReportLayout &layout, double width, double height)
+{
+    double left = layout.bandWidth, right = 0;
+    for (const Band *band : {&layout.pageHeader, &layout.rowBand}) {
+        for (const TextBox &b : band->boxes) {
+            left = std::min(left, b.x);
+            right = std::max(right, b.x + b.width);
+        }
+        for (const Rule &r : band->rules) {
+            left = std::min(left, r.x);
+            right = std::max(right, r.x + r.width);
+        }
+    }
+    left = std::max(left, 0.0);
+    PageFit fit;
+    if (right > width) {
+        // First the room left of the bands, then smaller.
+        fit.shift = std::min(left, right - width);
+        if (right - fit.shift > width)
+            fit.factor = width / (right - fit.shift);
+    }
+    // The rows of a page were counted for the layout's own page.
+    const double designed = layout.pageLayout().paintRect(QPageLayout::Millimeter).height() * UnitsPerMm;
+    if (height < designed)
+        fit.factor = std::min(fit.factor, height / designed);
+    return fit;
 }
 
 namespace {
@@ -68,8 +111,11 @@ ReportLayout makeKolvarRep1()
         box(20, 60, 52, 18, QStringLiteral("Značka"), boldItalic(ArialCE, 10)),
         box(136, 60, 84, 18, QStringLiteral("Vystavené dňa"), boldItalic(ArialCE, 8), R),
         box(224, 60, 100, 18, QStringLiteral("Adresat"), boldItalic(Arial, 10)),
+        box(20, 24, 480, 14, QStringLiteral("[OFFICE]"), bold(Arial, 9)),
+        box(560, 24, 476, 14, QStringLiteral("[PERIOD]"), bold(Arial, 9), R),
     };
     r.pageHeader.rules = {{20, 84, 1024, 2}};
+    r.periodColumn = QStringLiteral("d_posty");
     r.rowBand.height = 48;
     r.rowBand.boxes = {
         box(20, 4, 28, 18, QStringLiteral("[typ_posty1]"), plain(Arial, 9)),
@@ -114,8 +160,11 @@ ReportLayout makeKolvarRep2()
         box(20, 60, 48, 18, QStringLiteral("Značka"), boldItalic(ArialCE, 9)),
         box(132, 60, 84, 18, QStringLiteral("Vystavené dňa"), boldItalic(ArialCE, 8), R),
         box(220, 60, 100, 18, QStringLiteral("Adresat"), boldItalic(ArialCE, 9)),
+        box(20, 24, 480, 14, QStringLiteral("[OFFICE]"), bold(Arial, 9)),
+        box(652, 24, 404, 14, QStringLiteral("[PERIOD]"), bold(Arial, 9), R),
     };
     r.pageHeader.rules = {{20, 84, 1024, 2}};
+    r.periodColumn = QStringLiteral("d_posty");
     r.rowBand.height = 48;
     r.rowBand.boxes = {
         box(20, 4, 28, 18, QStringLiteral("[typ_posty1]"), plain(Arial, 9)),
@@ -158,8 +207,11 @@ ReportLayout makeRSpisyRep1()
         box(112, 52, 52, 18, QStringLiteral("Značka"), boldItalic(ArialCE, 10)),
         box(236, 52, 100, 18, QStringLiteral("Útvar"), boldItalic(Arial, 10)),
         box(408, 52, 80, 18, QStringLiteral("Popis spisu"), boldItalic(Arial, 10)),
+        box(36, 24, 360, 16, QStringLiteral("[OFFICE]"), bold(Arial, 9)),
+        box(404, 24, 312, 16, QStringLiteral("[PERIOD]"), bold(Arial, 9), R),
     };
     r.pageHeader.rules = {{32, 84, 688, 2}};
+    r.periodColumn = QStringLiteral("d_vystav");
     r.rowBand.height = 32;
     TextBox number = box(32, 4, 82, 18, QStringLiteral("[id_spisu]"), plain(Arial, 8), C);
     number.verticalCenter = true;

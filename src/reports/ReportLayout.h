@@ -25,7 +25,9 @@ struct FontSpec {
     bool italic = false;
 };
 
-// A text box. content is a literal text, "[PAGE#]", "[DATE]" or "[column]".
+// A text box. content is a literal text, "[PAGE#]", "[DATE]", "[OFFICE]", "[PERIOD]" or
+// "[column]". Its text wraps within the width; lines the height has no room for are left out
+// and the last line shown ends in "…".
 struct TextBox {
     double x = 0, y = 0, width = 0, height = 0;
     QString content;
@@ -59,10 +61,30 @@ struct ReportLayout {
     double bandWidth = 0;
     Band pageHeader;
     Band rowBand;
+    // The date column whose first and last day name the listed period when the caller gives none.
+    QString periodColumn;
 
     // The page layout of an A4 sheet with this layout's margins.
     QPageLayout pageLayout() const;
 };
+
+// What a list's page header says about it besides the layout's own texts.
+struct ListHeading {
+    QString office;  // the filing office, as the window names it
+    QString period;  // the listed period (periodText); empty: the first and last day of the rows
+};
+
+// "od A", "do B", "A – B", or A alone when both are the same day; empty without either.
+QString periodText(const QString &from, const QString &to);
+
+// How a layout's bands are placed on a page whose printable area is width × height layout
+// units: moved left by shift and made smaller by factor (1: as designed), so that nothing the
+// bands hold lies outside the area.
+struct PageFit {
+    double shift = 0;
+    double factor = 1;
+};
+PageFit fitPage(const ReportLayout &layout, double width, double height);
 
 const ReportLayout &KolvarRep1();
 const ReportLayout &KolvarRep2();

@@ -9,7 +9,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QAbstractItemView>
+#include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QValidator>
 #include <algorithm>
 
@@ -90,6 +93,48 @@ void DBComboBox::setItems(const QStringList &list)
         m_link.reset();
     else
         showFieldText(text);
+}
+
+namespace {
+
+constexpr int DescriptionRole = Qt::UserRole + 41;
+
+// Draws an item of the dropped-down list by its description.
+class DescriptionDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString description = index.data(DescriptionRole).toString();
+        if (!description.isEmpty())
+            option->text = description;
+    }
+};
+
+}  // namespace
+
+void DBComboBox::setItems(const QStringList &list, const QStringList &descriptions)
+{
+    setItems(list);
+    if (!dynamic_cast<DescriptionDelegate *>(view()->itemDelegate()))
+        view()->setItemDelegate(new DescriptionDelegate(view()));
+    int widest = 0;
+    const QFontMetrics metrics(view()->font());
+    for (int i = 0; i < count(); ++i) {
+        const QString description = descriptions.value(i);
+        setItemData(i, description.isEmpty() ? QVariant() : QVariant(description), DescriptionRole);
+        widest = std::max(widest, metrics.horizontalAdvance(description.isEmpty() ? itemText(i) : description));
+    }
+    // The list is as wide as its longest description, the box itself keeps its width.
+    view()->setMinimumWidth(widest + 2 * metrics.averageCharWidth() + view()->verticalScrollBar()->sizeHint().width());
+}
+
+QString DBComboBox::itemDescription(int i) const
+{
+    return itemData(i, DescriptionRole).toString();
 }
 
 QStringList DBComboBox::items() const

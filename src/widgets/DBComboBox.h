@@ -34,6 +34,12 @@ public:
     // Replaces the items, keeping the edit text (DropDown) or the chosen text (DropDownList).
     void setItems(const QStringList &items);
     QStringList items() const;
+    // Replaces the items; the dropped-down list shows each item's description (when it has
+    // one) in place of its text, which stays the value chosen: "A1-05 Sťažnosti (5 rokov)" for
+    // the mark A1-05.
+    void setItems(const QStringList &items, const QStringList &descriptions);
+    // The description shown for item i; empty when it has none.
+    QString itemDescription(int i) const;
 
     // Called just before the list drops down, so a handler can fill the items.
     std::function<void(DBComboBox &)> OnDropDown;

@@ -3,6 +3,7 @@
 #include "db/DatasetModel.h"
 #include "db/Field.h"
 #include "db/Query.h"
+#include "util/ErrorText.h"
 #include "util/Errors.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DialogService.h"
@@ -14,8 +15,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <numeric>
 
 namespace widgets {
 
@@ -151,9 +154,21 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new db::DatasetMod
         if (!m_startingEdit)
             commitOpenEditor();
     });
-    connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::layoutColumns);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        measureColumns();
+        layoutColumns();
+        updateSortIndicator();
+    });
+    // A short list grows or changes from its first rows: the widths follow (after the change).
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_model, signal, this, &DBGrid::scheduleMeasure);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &DBGrid::scheduleMeasure);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int section, int, int newSize) { sectionResizedByUser(section, newSize); });
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (m_sortable)
+            sortByHeader(section);
+    });
 }
 
 DBGrid::~DBGrid()
@@ -201,6 +216,7 @@ void DBGrid::setColumns(const QList<DBGridColumn> &columns)
         formats << c.displayFormat;
         readOnly.push_back(c.readOnly);
     }
+    m_userWidths.clear();
     m_model->setColumns(names, titles, formats);
     m_model->setReadOnlyColumns(readOnly);
     layoutColumns();
@@ -225,6 +241,8 @@ void DBGrid::setColumnDefinitionWidth(int column, int width)
     if (column < 0 || column >= m_columns.size())
         return;
     m_columns[column].width = width;
+    m_userWidths.remove(column);
+    measureColumns();
     layoutColumns();
 }
 
@@ -509,45 +527,259 @@ bool DBGrid::viewportEvent(QEvent *event)
     return QTableView::viewportEvent(event);
 }
 
+namespace {
+
+// How many rows tell a column's usual content; a date always shows whole.
+constexpr int SampleRows = 100;
+const QDateTime WidestDate(QDate(2028, 12, 28), QTime(23, 58, 58));
+
+}  // namespace
+
+void DBGrid::scheduleMeasure()
+{
+    // Long lists keep what their first rows gave; one measure for a burst of changes.
+    if (m_measurePending || m_model->rowCount() > SampleRows)
+        return;
+    m_measurePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_measurePending = false;
+            // An open cell editor keeps its column as it is.
+            if (openEditor())
+                return;
+            const std::vector<int> before = m_contentWidths;
+            measureColumns();
+            if (m_contentWidths != before)
+                layoutColumns();
+        },
+        Qt::QueuedConnection);
+}
+
+void DBGrid::measureColumns()
+{
+    const int n = std::min(int(m_columns.size()), m_model->columnCount());
+    m_contentWidths.assign(std::size_t(std::max(n, 0)), 0);
+    m_titleWidths.assign(std::size_t(std::max(n, 0)), 0);
+    m_fullWidths.assign(std::size_t(std::max(n, 0)), 0);
+    m_dateColumns.assign(std::size_t(std::max(n, 0)), false);
+    const QFontMetrics cellFont(font());
+    // The title of the current cell's column is drawn bold.
+    QFont bold = horizontalHeader()->font();
+    bold.setBold(true);
+    const QFontMetrics titleFont(bold);
+    QStyle *st = style();
+    // Room around a cell's text and a title's text, as the style draws them.
+    const int cellPadding = 2 * (st->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
+    const int titlePadding = 2 * st->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 4;
+    // The column sorted by shows its mark beside the title.
+    const db::Query *q = dataSet();
+    const QString sortedBy = m_sortable && q ? q->SortField() : QString();
+    const int markWidth = st->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, this) + 6;
+    const int rows = std::min(m_model->rowCount(), SampleRows);
+    for (int c = 0; c < n; ++c) {
+        const db::Field *field = m_model->fieldAt(c);
+        const bool marked = field && !sortedBy.isEmpty() && field->FieldName().compare(sortedBy, Qt::CaseInsensitive) == 0;
+        int width = titleFont.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()) + titlePadding
+                    + (marked ? markWidth : 0);
+        m_titleWidths[std::size_t(c)] = width;
+        if (field && db::isDateKind(field->DataType())) {
+            m_dateColumns[std::size_t(c)] = true;
+            width = std::max(width, cellFont.horizontalAdvance(m_model->displayTextOf(c, WidestDate)) + cellPadding);
+        }
+        if (field && field->DataType() == db::FieldKind::Boolean && booleanCheckBoxes()) {
+            width = std::max(width, st->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + cellPadding);
+        } else if (rows > 0) {
+            std::vector<int> texts;
+            texts.reserve(std::size_t(rows));
+            for (int r = 0; r < rows; ++r)
+                texts.push_back(cellFont.horizontalAdvance(m_model->data(m_model->index(r, c)).toString()));
+            // The usual text, not the one long exception: nine in ten rows show whole.
+            std::sort(texts.begin(), texts.end());
+            const int usual = texts[(texts.size() * 9 + 9) / 10 - 1];
+            m_fullWidths[std::size_t(c)] = std::max(width, texts.back() + cellPadding);
+            width = std::max(width, usual + cellPadding);
+        }
+        m_contentWidths[std::size_t(c)] = width;
+        m_fullWidths[std::size_t(c)] = std::max(m_fullWidths[std::size_t(c)], width);
+    }
+}
+
 void DBGrid::layoutColumns()
 {
     if (m_columns.isEmpty() || m_layingOut)
         return;
     QScopedValueRollback<bool> guard(m_layingOut, true);
     const int n = std::min(int(m_columns.size()), m_model->columnCount());
-    int fixedTotal = 0;
-    int fills = 0;
+    if (int(m_contentWidths.size()) != n)
+        measureColumns();
+    const int available = viewport()->width();
+    // A text column may take up to two fifths of the grid before its text is cut.
+    const int cap = std::max(available * 2 / 5, 60);
+    const std::size_t count = std::size_t(n);
+    std::vector<int> widths(count, 0), wanted(count, 0);
+    std::vector<bool> filling(count, false);
     for (int i = 0; i < n; ++i) {
-        if (m_columns[i].fixed)
-            fixedTotal += m_columns[i].width;
-        else
-            ++fills;
+        const std::size_t k = std::size_t(i);
+        const DBGridColumn &def = m_columns[i];
+        const int least = def.fixed ? def.width : minimumFillWidth;
+        wanted[k] = std::max(least, m_fullWidths[k]);
+        if (m_userWidths.contains(i)) {
+            widths[k] = m_userWidths.value(i);
+            continue;
+        }
+        filling[k] = !def.fixed;
+        // A date whole; a text cut at the cap, a fixed column's title never.
+        widths[k] = m_dateColumns[k] ? m_contentWidths[k]
+                                     : std::max({least, std::min(m_contentWidths[k], cap), def.fixed ? m_titleWidths[k] : 0});
     }
-    const int rest = viewport()->width() - fixedTotal;
-    int share = fills ? rest / fills : 0;
-    int extra = fills ? rest - share * fills : 0;
-    if (share < minimumFillWidth) {
-        share = minimumFillWidth;
-        extra = 0;
+    int total = std::accumulate(widths.begin(), widths.end(), 0);
+    if (total < available) {
+        int extra = available - total;
+        // Filling columns first get what their longest text wants...
+        int deficit = 0;
+        for (int i = 0; i < n; ++i)
+            deficit += filling[std::size_t(i)] ? wanted[std::size_t(i)] - widths[std::size_t(i)] : 0;
+        if (deficit > 0) {
+            const int share = std::min(extra, deficit);
+            int given = 0;
+            for (int i = 0; i < n; ++i) {
+                const std::size_t k = std::size_t(i);
+                if (!filling[k] || wanted[k] <= widths[k])
+                    continue;
+                const int part = int(qint64(share) * (wanted[k] - widths[k]) / deficit);
+                widths[k] += part;
+                given += part;
+            }
+            extra -= given;
+        }
+        // ... and the widest of them takes the rest; without filling columns, the widest text.
+        int receiver = -1;
+        for (int pass = 0; pass < 2 && receiver < 0; ++pass) {
+            for (int i = 0; i < n; ++i) {
+                const std::size_t k = std::size_t(i);
+                const bool candidate = pass == 0 ? filling[k] : !m_dateColumns[k] && !m_userWidths.contains(i);
+                if (candidate && (receiver < 0 || wanted[k] > wanted[std::size_t(receiver)]))
+                    receiver = i;
+            }
+        }
+        if (receiver >= 0)
+            widths[std::size_t(receiver)] += extra;
+    } else if (total > available) {
+        // Too narrow: the filling columns give way down to their titles; then the grid scrolls.
+        int room = 0;
+        std::vector<int> floors(count, 0);
+        for (int i = 0; i < n; ++i) {
+            const std::size_t k = std::size_t(i);
+            floors[k] = std::max(minimumFillWidth, std::min(widths[k], m_contentWidths[k] > 0 ? std::min(m_contentWidths[k], 80) : 0));
+            if (filling[k])
+                room += widths[k] - floors[k];
+        }
+        const int cut = std::min(room, total - available);
+        int taken = 0;
+        if (room > 0) {
+            for (int i = 0; i < n; ++i) {
+                const std::size_t k = std::size_t(i);
+                if (!filling[k])
+                    continue;
+                const int part = int(qint64(cut) * (widths[k] - floors[k]) / room);
+                widths[k] -= part;
+                taken += part;
+            }
+        }
+        // What the shares left over in rounding, a pixel from each.
+        for (bool more = true; taken < cut && more;) {
+            more = false;
+            for (int i = 0; i < n && taken < cut; ++i) {
+                const std::size_t k = std::size_t(i);
+                if (filling[k] && widths[k] > floors[k]) {
+                    --widths[k];
+                    ++taken;
+                    more = true;
+                }
+            }
+        }
     }
     QHeaderView *header = horizontalHeader();
-    for (int i = 0; i < n; ++i) {
-        int width = m_columns[i].width;
-        if (!m_columns[i].fixed) {
-            width = share + (extra > 0 ? 1 : 0);
-            --extra;
-        }
-        header->resizeSection(i, width);
-    }
+    for (int i = 0; i < n; ++i)
+        header->resizeSection(i, widths[std::size_t(i)]);
 }
 
 void DBGrid::sectionResizedByUser(int section, int newSize)
 {
-    if (m_layingOut || section < 0 || section >= m_columns.size() || !m_columns[section].fixed)
+    if (m_layingOut || section < 0 || section >= m_columns.size())
         return;
-    // A fixed column the user widened keeps its new width; the filling ones make room.
-    m_columns[section].width = newSize;
+    // A column the user sized keeps that width; the others make room.
+    m_userWidths.insert(section, newSize);
     QMetaObject::invokeMethod(this, &DBGrid::layoutColumns, Qt::QueuedConnection);
+}
+
+void DBGrid::setSortable(bool sortable)
+{
+    m_sortable = sortable;
+    QHeaderView *header = horizontalHeader();
+    header->setSectionsClickable(sortable);
+    header->setSortIndicatorShown(sortable);
+    measureColumns();
+    layoutColumns();
+    updateSortIndicator();
+}
+
+bool DBGrid::sortByHeader(int column)
+{
+    db::Query *q = dataSet();
+    const db::Field *field = m_model->fieldAt(column);
+    if (!q || !q->Active() || !field)
+        return false;
+    const QString name = field->FieldName();
+    const bool descending = name.compare(q->SortField(), Qt::CaseInsensitive) == 0 && !q->SortDescending();
+    if (!commitOpenEditor())
+        return false;
+    const bool sorted = runAction([q, name, descending] { q->setSort(name, descending); });
+    updateSortIndicator();
+    return sorted;
+}
+
+void DBGrid::updateSortIndicator()
+{
+    if (!m_sortable)
+        return;
+    const db::Query *q = dataSet();
+    const int column = q && !q->SortField().isEmpty() ? m_model->columnOf(q->SortField()) : -1;
+    horizontalHeader()->setSortIndicator(column, q && q->SortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+bool DBGrid::storePendingEdit(QString *error)
+{
+    db::Query *q = dataSet();
+    if (!q || !q->Active())
+        return true;
+    if (QWidget *editor = openEditor()) {
+        const int errors = m_editErrors;
+        commitData(editor);
+        if (m_editErrors != errors) {
+            if (error)
+                *error = QStringLiteral("Text v bunke nie je možné zapísať do záznamu.");
+            return false;
+        }
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    if (!q->IsEditing())
+        return !q->UpdatesPending();
+    try {
+        q->CheckBrowseMode();
+    } catch (...) {
+        if (error)
+            *error = util::currentErrorText();
+        return false;
+    }
+    // A row the database refused stays pending, with its reason already shown.
+    if (q->UpdatesPending()) {
+        if (error)
+            *error = QStringLiteral("Zmeny záznamu sa nepodarilo zapísať do databázy.");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace widgets

@@ -2,11 +2,13 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTableView>
 #include <functional>
+#include <vector>
 
 namespace db {
 class DataSource;
@@ -20,9 +22,11 @@ namespace widgets {
 struct DBGridColumn {
     QString title;      // empty: the field's DisplayLabel, else its name
     QString fieldName;  // matched without case
+    // The least width. Every column is as wide as its title and its usual content need (a date
+    // always whole); a text column at most a good part of the grid.
     int width = 64;
-    // A fixed column keeps its width; the others share what the fixed ones leave of the
-    // grid's width, each getting at least minimumFillWidth.
+    // A fixed column keeps that width; the widest filling column takes what the others leave
+    // of the grid's width, and the filling ones give way first when the grid is too narrow.
     bool fixed = true;
     // Not empty: the cell is edited in a combo box offering these texts; any other typed text
     // is taken as it is. (The initialiser lets a column list leave it out without a warning.)
@@ -99,7 +103,8 @@ private:
 // leaves the row takes the open cell's text first. Boolean fields show as check boxes,
 // Ctrl+Delete deletes the current row after asking, Insert inserts a row, Down on the last row
 // appends one, Esc cancels the row's edit. Errors of the dataset are shown in the error box and
-// never leave the grid.
+// never leave the grid. A sortable grid sorts through its dataset's statement when a column
+// title is clicked (again: the other way round) and marks that column.
 class DBGrid : public QTableView {
     Q_OBJECT
     Q_PROPERTY(QObject *Columns READ columnsObject)
@@ -144,6 +149,15 @@ public:
     void setAllowDelete(bool allow);
     bool booleanCheckBoxes() const;
     void setBooleanCheckBoxes(bool on);
+    bool isSortable() const { return m_sortable; }
+    void setSortable(bool sortable);
+    // Sorts the dataset by the field of a column: ascending, or the other way round when it is
+    // already sorted by that field. False when it could not (the error was shown).
+    bool sortByHeader(int column);
+    // Hands an open cell editor's text to its row and stores a changed row through the
+    // dataset's rules. False when the row was refused; the reason is then in error and the row
+    // is still being edited.
+    bool storePendingEdit(QString *error = nullptr);
 
     // Asked when the user starts to change a cell, with the dataset on the cell's row: throwing
     // (a rule's Slovak error) refuses the change, the message is shown and the cell keeps its value.
@@ -183,6 +197,10 @@ private:
     void updateEditing();
     void followDataSet(int row);
     void layoutColumns();
+    // The width each column's title and usual content need, read from the first rows.
+    void measureColumns();
+    void scheduleMeasure();
+    void updateSortIndicator();
     void sectionResizedByUser(int section, int newSize);
     // Runs an action on the dataset; an error goes to the error box. False when it failed.
     bool runAction(const std::function<void()> &action);
@@ -197,6 +215,13 @@ private:
     QColor m_alternateColor;
     DrawCellHook m_drawCell;
     DeleteHook m_deleteHook;
+    std::vector<int> m_contentWidths;  // per column, from measureColumns: title and usual text
+    std::vector<int> m_titleWidths;
+    std::vector<int> m_fullWidths;     // the widest text of the first rows, for room to spare
+    std::vector<bool> m_dateColumns;
+    QHash<int, int> m_userWidths;      // columns the user resized
+    bool m_measurePending = false;
+    bool m_sortable = false;
     bool m_readOnly = false;
     bool m_allowEdit = true;
     bool m_allowInsert = true;
