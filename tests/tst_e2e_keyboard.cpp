@@ -329,7 +329,9 @@ private slots:
         QTest::qWait(500);
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
         // The sender, then "odoslal dňa" right after it, over the date proposed there.
-        const QString sender = QStringLiteral("Obecný úrad Pezinok");
+        // Accented typing is the first test's concern; this one is about the year, so its sender is
+        // plain letters that no keymap change can lose.
+        const QString sender = QStringLiteral("Obecny urad Pezinok");
         const QDate issued = QDate::currentDate().addDays(-3);
         xdotool({QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")});
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), sender});

@@ -146,12 +146,12 @@ private slots:
     {
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("period");
-        QTest::newRow("the journal of today") << "today" << "Obdobie: 5.3.2024";
-        QTest::newRow("a quick filter keeps it") << "quick filter" << "Obdobie: 5.3.2024";
+        QTest::newRow("the journal of today") << "today" << "Obdobie: 05.03.2024";
+        QTest::newRow("a quick filter keeps it") << "quick filter" << "Obdobie: 05.03.2024";
         QTest::newRow("the filter's dates") << "filter" << "Obdobie: 01.03.2024 – 05.03.2024";
-        QTest::newRow("the empty filter: the last week") << "empty filter" << "Obdobie: od 27.2.2024";
-        QTest::newRow("the unresolved list") << "unresolved" << "Obdobie: 4.2.2024 – 5.3.2024";
-        QTest::newRow("another list: the days of its rows") << "other" << "Obdobie: 5.3.2024";
+        QTest::newRow("the empty filter: the last week") << "empty filter" << "Obdobie: od 27.02.2024";
+        QTest::newRow("the unresolved list") << "unresolved" << "Obdobie: 04.02.2024 – 05.03.2024";
+        QTest::newRow("another list: the days of its rows") << "other" << "Obdobie: 05.03.2024";
     }
     void printedListNamesOfficeAndPeriod()
     {

@@ -4,6 +4,7 @@
 #include "platform/FormatSettings.h"
 #include "util/Errors.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -170,6 +171,15 @@ void DBDateEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     DBEdit::keyPressEvent(event);
+}
+
+void DBDateEdit::focusInEvent(QFocusEvent *event)
+{
+    DBEdit::focusInEvent(event);
+    // Reached in any way (a panel that opens with it, a shortcut), an empty edit takes the date
+    // from its beginning.
+    if (isBlank() && !hasSelectedText())
+        setCursorPosition(0);
 }
 
 void DBDateEdit::mouseReleaseEvent(QMouseEvent *event)
