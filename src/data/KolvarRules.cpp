@@ -215,8 +215,8 @@ void TDMR::checkInPlaceEdit(const QString &column)
         return;
     if (column.compare(QLatin1String("prilohy"), Qt::CaseInsensitive) == 0 && PrilohyZmena > 0)
         return;
-    const bool completable = column.compare(QLatin1String("adresat"), Qt::CaseInsensitive) == 0
-                             || column.compare(QLatin1String("vec"), Qt::CaseInsensitive) == 0;
+    // The subject, also completable in the dialog, is one of the protected columns above.
+    const bool completable = column.compare(QLatin1String("adresat"), Qt::CaseInsensitive) == 0;
     if (completable && QKolvar.FieldByName(column).AsString().trimmed().isEmpty())
         return;
     throw EDatabaseError(QStringLiteral("Registratúrne údaje záznamu %1 už nie je možné opravovať.")

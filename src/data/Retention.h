@@ -45,8 +45,7 @@ QString purgeCountSQL(const db::SqlDialect &dialect, const QDate &before, const 
 // their retention and those with "A".
 QString purgeDeleteSQL(const db::SqlDialect &dialect, const QDate &before, const QDate &today, bool keepRetained);
 // Before that deletion: a deletion entry (akcia::Zmazanie) in the change log for each record it
-// deletes, with
-// the moment, the user and a note bound as the three parameters.
+// deletes, with the moment, the user and a note bound as the three parameters.
 QString purgeLogSQL(const db::SqlDialect &dialect, const QDate &before, const QDate &today, bool keepRetained);
 
 }  // namespace retention
