@@ -365,6 +365,56 @@ private slots:
                                    [](const audit::Finding &f) { return f.day.isValid(); })));
     }
 
+    // What the program takes out of a sealed journal itself is no rewritten history: a record a
+    // clerk deletes, records the purge deletes, and a new record given up after its number was
+    // sealed, whether or not a later record takes the number again.
+    void theProgramsOwnRemovalsAreNoFinding_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("removal");
+        for (const QString &engine : testEngines()) {
+            for (const char *removal : {"deleted", "purged", "given up", "given up, its number taken again"})
+                QTest::addRow("%s, %s", qPrintable(engine), removal) << engine << QString::fromLatin1(removal);
+        }
+    }
+    void theProgramsOwnRemovalsAreNoFinding()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, removal);
+        SealedJournal j(engine);
+        QString reserved;
+        if (removal.startsWith(QLatin1String("given up"))) {
+            // Reserved on the 13th and still open when the day is sealed the next morning.
+            reserved = testing::reserveRecord(*j.dm);
+        }
+        j.seal(at(14, 8));
+        j.now = at(14, 10);
+        if (removal == QLatin1String("deleted")) {
+            j.dm->QKolvar.Close();
+            j.dm->QKolvar.Open();
+            QVERIFY(j.dm->QKolvar.Locate(QStringLiteral("id_posty"), {QStringLiteral("A-240005-")}));
+            QVERIFY(j.dm->DeleteZaznam().written);
+        } else if (removal == QLatin1String("purged")) {
+            for (const char *id : {"A-240003-", "A-240005-", "B-240002-"})
+                j.change(QString::fromLatin1(id), "d_vystav", QDateTime(day(4), QTime(0, 0)));
+            j.dm->purgeRecords(day(5), false);
+            QCOMPARE(j.dm->QueryInt(QStringLiteral("select count(*) from Kolvar where id_posty in ('A-240003-', 'A-240005-', "
+                                                   "'B-240002-')")),
+                     0);
+        } else {
+            j.dm->QKolvar.Close();
+            j.dm->QKolvar.Open();
+            QVERIFY(j.dm->QKolvar.Locate(QStringLiteral("id_posty"), {reserved}));
+            QVERIFY(j.dm->cancelReservation().written);
+            if (removal.endsWith(QLatin1String("taken again")))
+                QCOMPARE(testing::registerRecord(*j.dm), reserved);
+        }
+        j.dm->Unlock();
+        j.seal(at(15, 8));
+        j.now = at(15, 12);
+        QCOMPARE(describe(j.audit().findings), QString());
+    }
+
     // The same journal on SQLite and on MariaDB gives the same chain.
     void bothEnginesSealAlike()
     {

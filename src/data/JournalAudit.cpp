@@ -246,14 +246,8 @@ private:
     // entry: their numbers are no gaps. Read only when there is a gap to explain.
     const QSet<QString> &removedRecords()
     {
-        if (!m_removed) {
-            m_removed.emplace();
-            RowStream s([this](const db::PackedRow &row) {
-                m_removed->insert(text(row, 0));
-                return true;
-            });
-            m_c.select(QStringLiteral("SELECT DISTINCT id_posty FROM KolvarZmeny WHERE akcia=%1").arg(akcia::Zmazanie), {}, s);
-        }
+        if (!m_removed)
+            m_removed = audit::removedRecords(m_c);
         return *m_removed;
     }
 
@@ -397,6 +391,17 @@ QString Finding::text() const
 Result run(db::Connection &connection, const Options &options, const Progress &progress)
 {
     return Auditor(connection, options, progress).run();
+}
+
+QSet<QString> removedRecords(db::Connection &connection)
+{
+    QSet<QString> removed;
+    RowStream s([&removed](const db::PackedRow &row) {
+        removed.insert(text(row, 0));
+        return true;
+    });
+    connection.select(QStringLiteral("SELECT DISTINCT id_posty FROM KolvarZmeny WHERE akcia=%1").arg(akcia::Zmazanie), {}, s);
+    return removed;
 }
 
 }  // namespace audit

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -77,5 +78,9 @@ struct Result {
 using Progress = util::Progress;
 
 Result run(db::Connection &connection, const Options &options, const Progress &progress = {});
+
+// The records the program took out of the journal (deleted, purged, a new record given up): each
+// keeps a deletion entry in the change log, so neither its number nor its absence is a finding.
+QSet<QString> removedRecords(db::Connection &connection);
 
 }  // namespace audit

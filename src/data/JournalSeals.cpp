@@ -841,6 +841,18 @@ bool anySeal(db::Connection &connection)
         .has_value();
 }
 
+std::optional<QDate> lastSealedDay(db::Connection &connection, std::optional<int> office)
+{
+    if (!tableExists(connection))
+        return std::nullopt;
+    std::optional<QDate> last;
+    for (const Seal &seal : lastSeals(connection)) {
+        if (!office || seal.office == *office)
+            last = last ? std::max(*last, seal.day) : seal.day;
+    }
+    return last;
+}
+
 QHash<int, QString> officeSigns(db::Connection &connection)
 {
     QHash<int, QString> signs;

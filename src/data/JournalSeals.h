@@ -171,6 +171,8 @@ void forEachSeal(db::Connection &connection, std::optional<int> office,
 std::vector<Seal> lastSeals(db::Connection &connection);
 // Whether any seal is stored.
 bool anySeal(db::Connection &connection);
+// The latest day the office (unset: any office) has sealed; none without the seal table or a seal.
+std::optional<QDate> lastSealedDay(db::Connection &connection, std::optional<int> office = std::nullopt);
 // The offices and their signs.
 QHash<int, QString> officeSigns(db::Connection &connection);
 // The office a change-log row belongs to by the sign its record's number begins with: the office

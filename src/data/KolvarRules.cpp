@@ -4,6 +4,7 @@
 
 #include "data/ChangeLogActions.h"
 #include "data/ControlCode.h"
+#include "data/JournalSeals.h"
 #include "platform/FormatSettings.h"
 #include "util/DateUtil.h"
 #include "util/Errors.h"
@@ -544,14 +545,21 @@ TPostOutcome TDMR::cancelReservation()
         QKolvar.Cancel();
     if (!QKolvar.Active() || QKolvar.IsEmpty())
         return TPostOutcome();
+    // A number a later record follows, or one a seal has taken in, leaves a deletion entry, so
+    // the audit knows where it went; the last number, not sealed, is simply free again.
     bool followed = false;
     if (QKolvar.UpdateStatus() != db::Query::RowUpdateStatus::Inserted) {
+        const int office = int(QKolvar.FieldByName(QStringLiteral("c_podatelne")).AsInteger());
         const int number = int(QKolvar.FieldByName(QStringLiteral("c_posty")).AsInteger());
         followed = QueryInt(QStringLiteral("select count(*) from Kolvar where c_podatelne=%1 and c_posty>%2 and c_posty<=%3")
-                                .arg(QKolvar.FieldByName(QStringLiteral("c_podatelne")).AsInteger())
+                                .arg(office)
                                 .arg(number)
                                 .arg(number / 10000 * 10000 + 9999))
                    > 0;
+        if (!followed) {
+            const std::optional<QDate> sealed = seals::lastSealedDay(DBR, office);
+            followed = sealed && QKolvar.FieldByName(QStringLiteral("d_posty")).AsDateTime().date() <= *sealed;
+        }
     }
     const db::WriteOutcome write = writeRecordChange([this, followed] {
         if (followed)
@@ -750,7 +758,15 @@ void TDMR::purgeRecords(const QDate &before, bool keepRetained)
                      QStringLiteral("Zmazaný ako vystavený pred %1").arg(before.toString(QStringLiteral("dd.MM.yyyy")))});
         DBR.execute(retention::purgeDeleteSQL(Dialect(), before, Today(), keepRetained));
         DBR.execute(QStringLiteral("delete from KolvarPrilohy where ID_posty not in (select ID_posty from Kolvar)"));
-        DBR.execute(QStringLiteral("delete from KolvarZmeny where ID_posty not in (select ID_posty from Kolvar) AND akcia<>%1")
-                        .arg(akcia::Zmazanie));
+        // The history of a sealed day stays whole, as its seal vouches for every line of it; the
+        // deletion entries tell the audit that the records went by the purge.
+        QString orphanLog = QStringLiteral("delete from KolvarZmeny where ID_posty not in (select ID_posty from Kolvar) AND akcia<>%1")
+                                .arg(akcia::Zmazanie);
+        std::vector<QVariant> params;
+        if (const std::optional<QDate> sealed = seals::lastSealedDay(DBR)) {
+            orphanLog += QStringLiteral(" AND d_zapis>=?");
+            params.push_back(QDateTime(sealed->addDays(1), QTime(0, 0)));
+        }
+        DBR.execute(orphanLog, params);
     });
 }

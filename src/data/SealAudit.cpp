@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace seals {
@@ -355,6 +356,9 @@ void Verifier::checkChains()
 
 void Verifier::checkGone()
 {
+    // What the program took out itself (a clerk's delete, the purge, a new record given up) left
+    // its deletion entry, which the next seal takes in: read only when a sealed record is missing.
+    std::optional<QSet<QString>> removed;
     for (std::size_t i = 0; i < m_entries.size();) {
         std::size_t end = i;
         const Entry *created = nullptr;
@@ -367,11 +371,14 @@ void Verifier::checkGone()
             const int office = int(m_entries[i].key >> 48);
             const qint64 number = qint64(m_entries[i].key & std::uint64_t(NumberMask));
             const QString id = identity(office, number);
+            if (!removed)
+                removed = audit::removedRecords(m_c);
             const qint64 day = created ? created->day : m_entries[i].day;
-            add(FindingKind::RecordGone, office, day,
-                QStringLiteral("Záznam %1 %2 dňa %3 a zapečatený v denníku chýba.")
-                    .arg(id, created ? QStringLiteral("vytvorený") : QStringLiteral("zapísaný"), dayText(day)),
-                id);
+            if (!removed->contains(id))
+                add(FindingKind::RecordGone, office, day,
+                    QStringLiteral("Záznam %1 %2 dňa %3 a zapečatený v denníku chýba.")
+                        .arg(id, created ? QStringLiteral("vytvorený") : QStringLiteral("zapísaný"), dayText(day)),
+                    id);
         }
         i = end;
     }
