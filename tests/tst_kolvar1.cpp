@@ -302,10 +302,13 @@ private slots:
             QCOMPARE(w.form->isVisible(), !left);
         else
             QCOMPARE(w.find<QComboBox>(QStringLiteral("cbRPodatelne"))->currentIndex(), left ? 1 : 0);
-        // A write the database refused leaves nothing waiting: after "Späť k úprave" the row
-        // shows what is stored.
+        // After "Späť k úprave" the row is in editing again with what was typed, for the clerk to
+        // correct; stored or let go, nothing of it is left waiting.
+        QCOMPARE(w.journal().IsEditing(), !left);
         if (!left)
-            QVERIFY(!w.journal().IsEditing());
+            QCOMPARE(w.field("odosielatel").AsString(), QStringLiteral("Staznost"));
+        else
+            QVERIFY(!w.journal().UpdatesPending());
         QCOMPARE(w.count(QStringLiteral("select count(*) from KolvarZmeny where id_posty='%1' and akcia=1").arg(id)), stored ? 1 : 0);
         // Whatever happened, the journal holds nothing the audit would find.
         audit::Options options;

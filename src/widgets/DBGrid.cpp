@@ -766,19 +766,32 @@ bool DBGrid::storePendingEdit(QString *error)
     }
     if (!q->IsEditing())
         return !q->UpdatesPending();
+    // What was typed, so that a row refused on its way to the database is in editing again with
+    // it: the clerk corrects it or lets it go, nothing typed goes by itself.
+    std::vector<std::pair<int, QVariant>> typed;
+    for (int i = 0; i < q->FieldCount(); ++i) {
+        const db::Field &field = q->Fields(i);
+        if (field.Value() != field.OldValue())
+            typed.emplace_back(i, field.Value());
+    }
+    auto refused = [&](const QString &reason) {
+        if (error)
+            *error = reason;
+        if (!q->IsEditing() && !typed.empty()) {
+            q->Edit();
+            for (const auto &[i, value] : typed)
+                q->Fields(i).setValue(value);
+        }
+        return false;
+    };
     try {
         q->CheckBrowseMode();
     } catch (...) {
-        if (error)
-            *error = util::currentErrorText();
-        return false;
+        return refused(util::currentErrorText());
     }
-    // A row the database refused stays pending, with its reason already shown.
-    if (q->UpdatesPending()) {
-        if (error)
-            *error = QStringLiteral("Zmeny záznamu sa nepodarilo zapísať do databázy.");
-        return false;
-    }
+    // A row the database refused, with its reason already shown.
+    if (q->UpdatesPending())
+        return refused(QStringLiteral("Zmeny záznamu sa nepodarilo zapísať do databázy."));
     return true;
 }
 
