@@ -8,12 +8,12 @@ namespace {
 
 const QString SavepointName = QStringLiteral("kolvar_zapis");
 
-void rollback(Connection &connection, const std::vector<Query *> &queries)
+void rollback(Connection &connection, const std::vector<Query *> &queries, bool toSavepoint)
 {
     for (Query *q : queries)
         q->ForgetWrites();
     const SqlDialect &dialect = connection.Dialect;
-    if (!dialect.hasSavepoints()) {
+    if (!toSavepoint) {
         connection.SQLTransaction().RollbackRetaining();
         return;
     }
@@ -27,7 +27,10 @@ WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> 
                              const std::function<void()> &statements)
 {
     const SqlDialect &dialect = connection.Dialect;
-    if (dialect.hasSavepoints())
+    // A write that opens the transaction itself is given up by rolling the transaction back; a
+    // savepoint keeps what was done before it (two statements fewer on the way to the server).
+    const bool toSavepoint = dialect.hasSavepoints() && connection.inDatabaseTransaction();
+    if (toSavepoint)
         connection.execute(dialect.savepoint(SavepointName));
     WriteOutcome outcome;
     try {
@@ -41,7 +44,7 @@ WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> 
         if (!outcome.refusal && statements)
             statements();
     } catch (...) {
-        rollback(connection, queries);
+        rollback(connection, queries, toSavepoint);
         // No lock is held while the error is shown; giving it back must not replace the error.
         try {
             connection.SQLTransaction().CommitRetaining();
@@ -50,11 +53,11 @@ WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> 
         throw;
     }
     if (outcome.refusal) {
-        rollback(connection, queries);
+        rollback(connection, queries, toSavepoint);
         connection.SQLTransaction().CommitRetaining();
         return outcome;
     }
-    const QString release = dialect.releaseSavepoint(SavepointName);
+    const QString release = toSavepoint ? dialect.releaseSavepoint(SavepointName) : QString();
     if (!release.isEmpty())
         connection.execute(release);
     try {

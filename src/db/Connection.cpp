@@ -105,6 +105,11 @@ void Connection::beginIfNeeded()
         b.begin();
 }
 
+bool Connection::inDatabaseTransaction() const
+{
+    return m_backend && m_backend->inTransaction();
+}
+
 void Connection::commitDatabase()
 {
     if (m_backend && m_backend->inTransaction())

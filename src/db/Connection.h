@@ -92,6 +92,9 @@ public:
     SqlDialect Dialect;
 
     Transaction &SQLTransaction() { return m_transaction; }
+    // Whether the database holds this connection's transaction open (a statement ran since the
+    // last commit or rollback).
+    bool inDatabaseTransaction() const;
 
     void Open();
     void Close();

@@ -156,15 +156,16 @@ public:
             throwDiagnostics(SQL_HANDLE_STMT, m_stmt, QStringLiteral("Chyba databázy"));
     }
 
-    // Prepares, binds and runs; returns false when the statement touched no row (SQL_NO_DATA).
+    // Binds and runs; returns false when the statement touched no row (SQL_NO_DATA). Each
+    // statement runs once, so it goes to the server in one piece: a driver that would prepare
+    // it in a round trip of its own (MariaDB's) sends the statement and its values together.
     bool run(const QString &sql, const std::vector<QVariant> &params)
     {
-        check(SQLPrepareW(m_stmt, const_cast<SQLWCHAR *>(wide(sql)), SQL_NTS));
         m_buffers.clear();
         m_buffers.resize(params.size());
         for (std::size_t i = 0; i < params.size(); ++i)
             bind(SQLUSMALLINT(i + 1), params[i], m_buffers[i]);
-        const SQLRETURN rc = SQLExecute(m_stmt);
+        const SQLRETURN rc = SQLExecDirectW(m_stmt, const_cast<SQLWCHAR *>(wide(sql)), SQL_NTS);
         check(rc);
         return rc != SQL_NO_DATA;
     }
