@@ -73,7 +73,7 @@ QList<widgets::DBGridColumn> withProtectedColumns(QList<widgets::DBGridColumn> c
 TKolvar1Form::TKolvar1Form(TDMR &dm, QWidget *parent)
     : QMainWindow(parent), m_dm(dm), ui(new Ui::TKolvar1Form), m_records(dm), m_dossiers(dm),
       m_print(std::make_unique<reports::PrintCommands>(dm)), m_export(std::make_unique<journal::ExportCommand>(this)),
-      m_auditProgress([this] { return kontrola::progressBar(this); }),
+      m_auditProgress([this] { return audit::progressBar(this); }),
       m_seals(std::make_unique<journal::SealCommands>(dm, this))
 {
     ui->setupUi(this);
@@ -737,8 +737,8 @@ void TKolvar1Form::mnuKontrolaDennikaClick()
         result = audit::run(m_dm.DBR, options, progress);
     }
     if (result.cancelled || result.findings.empty()) {
-        widgets::inform(result.cancelled ? kontrola::cancelledText(result.recordsChecked)
-                                         : kontrola::cleanJournalText(result.recordsChecked),
+        widgets::inform(result.cancelled ? audit::cancelledText(result.recordsChecked)
+                                         : audit::cleanJournalText(result.recordsChecked),
                         QStringLiteral("Kontrola denníka"));
         return;
     }
