@@ -219,7 +219,7 @@ private slots:
         setup.iniFileName = QStringLiteral("kolvar.ini");
         QString out, err;
         QTextStream outStream(&out), errStream(&err);
-        QCOMPARE(auditcli::run(QStringList{"kolvar"} + arguments, setup, outStream, errStream), exitCode);
+        QCOMPARE(audit::runCommand(QStringList{"kolvar"} + arguments, setup, outStream, errStream), exitCode);
         const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.isEmpty() ? QString() : lines.last(), summary);
         if (tamper && exitCode == 1)
@@ -259,7 +259,7 @@ private slots:
         int exitCode = -1;
         {
             AccessAsNobody nobody;
-            exitCode = auditcli::run(QStringList{"kolvar", "--audit"}, setup, outStream, errStream);
+            exitCode = audit::runCommand(QStringList{"kolvar", "--audit"}, setup, outStream, errStream);
         }
         QVERIFY2(err.isEmpty(), qPrintable(err));
         QCOMPARE(exitCode, 0);
@@ -425,7 +425,7 @@ private slots:
         setup.iniFileName = QStringLiteral("kolvar.ini");
         QString out, err;
         QTextStream outStream(&out), errStream(&err);
-        QCOMPARE(auditcli::run(QStringList{"kolvar", "--audit"}, setup, outStream, errStream), 1);
+        QCOMPARE(audit::runCommand(QStringList{"kolvar", "--audit"}, setup, outStream, errStream), 1);
         QVERIFY2(out.startsWith(QStringLiteral("Súbor bez prílohy: Súbor %1 (3 bajty)")
                                     .arg(QDir::toNativeSeparators(file))),
                  qPrintable(out));

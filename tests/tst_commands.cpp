@@ -727,7 +727,7 @@ private slots:
         setup.iniFileName = QStringLiteral("kolvar.ini");
         QString out, err;
         QTextStream outStream(&out), errStream(&err);
-        QCOMPARE(auditcli::run({QStringLiteral("kolvar"), QStringLiteral("--audit")}, setup, outStream, errStream), 0);
+        QCOMPARE(audit::runCommand({QStringLiteral("kolvar"), QStringLiteral("--audit")}, setup, outStream, errStream), 0);
         QVERIFY2(out.contains(QStringLiteral("nálezov 0")), qPrintable(out));
     }
 

@@ -26,6 +26,7 @@ using Kind = ScriptedDialogService::CallKind;
 Q_DECLARE_METATYPE(widgets::MsgIcon)
 Q_DECLARE_METATYPE(widgets::MsgButtons)
 Q_DECLARE_METATYPE(widgets::MsgResult)
+Q_DECLARE_METATYPE(widgets::Choice)
 
 namespace {
 
@@ -118,6 +119,8 @@ private slots:
     // --- what the program says
     void messagesTakeTheirBoxes_data();
     void messagesTakeTheirBoxes();
+    void yesNoCancelTellsItsThreeAnswers_data();
+    void yesNoCancelTellsItsThreeAnswers();
     void showingErrorsCarriesOn();
 
     // --- production service
@@ -216,6 +219,41 @@ void TestDialogService::messagesTakeTheirBoxes()
     dialogs.clear();
     show(Notice{});
     QVERIFY(dialogs.calls().isEmpty());
+}
+
+void TestDialogService::yesNoCancelTellsItsThreeAnswers_data()
+{
+    QTest::addColumn<QString>("title");  // empty: the default
+    QTest::addColumn<MsgIcon>("icon");
+    QTest::addColumn<MsgResult>("answer");
+    QTest::addColumn<Choice>("choice");
+    QTest::addColumn<QString>("shownTitle");
+    QTest::newRow("Yes") << "Nastavenia" << MsgIcon::Warning << MsgResult::Yes << Choice::Yes << "Nastavenia";
+    QTest::newRow("No") << "" << MsgIcon::Question << MsgResult::No << Choice::No << "Kolvar";
+    QTest::newRow("Cancel") << "Záznam" << MsgIcon::Question << MsgResult::Cancel << Choice::Cancel << "Záznam";
+}
+
+void TestDialogService::yesNoCancelTellsItsThreeAnswers()
+{
+    QFETCH(QString, title);
+    QFETCH(MsgIcon, icon);
+    QFETCH(MsgResult, answer);
+    QFETCH(Choice, choice);
+    QFETCH(QString, shownTitle);
+    ScriptedDialogService dialogs;
+    DialogServiceScope scope(&dialogs);
+    dialogs.queueMessage(answer);
+    const QString text = QStringLiteral("Uložiť zmeny?");
+    const Choice chosen = title.isEmpty() ? askYesNoCancel(text) : askYesNoCancel(text, title, icon);
+    KOLVAR_VERIFY_SCRIPT(dialogs);
+    QCOMPARE(chosen, choice);
+    const ScriptedDialogService::Call call = dialogs.calls().last();
+    QCOMPARE(call.text, text);
+    QCOMPARE(call.title, shownTitle);
+    QCOMPARE(call.icon, icon);
+    QCOMPARE(call.buttons, MsgButtons::YesNoCancel);
+    // Enter keeps answering Yes, as the box always did.
+    QCOMPARE(call.defaultButton, MsgResult::Yes);
 }
 
 void TestDialogService::showingErrorsCarriesOn()

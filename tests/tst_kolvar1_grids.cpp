@@ -5,6 +5,7 @@
 #include "TestMain.h"
 
 #include "db/DatasetModel.h"
+#include "journal/JournalColumns.h"
 #include "journal/Kolvar1.h"
 #include "widgets/DBGrid.h"
 
@@ -222,6 +223,35 @@ private slots:
         w.dm->QKolvar.CheckBrowseMode();
         QCOMPARE(w.stored(QStringLiteral("Kolvar"), QStringLiteral("id_posty"), QStringLiteral("A-240002-"), QStringLiteral("odosielatel")),
                  QStringLiteral("S") + QString(99, QLatin1Char('x')));
+    }
+
+    // The column table as a grid gets it: widths grow with a font wider than the one they were
+    // set for and never shrink below them; protected fields are read-only whatever their case.
+    void columnsFitTheFont_data()
+    {
+        QTest::addColumn<int>("digitWidth");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("narrower font keeps the widths") << 4 << QList<int>{20, 74, 64};
+        QTest::newRow("the font they were set for") << 6 << QList<int>{20, 74, 64};
+        QTest::newRow("font half as wide again") << 9 << QList<int>{30, 111, 96};
+        QTest::newRow("rounded, not cut") << 7 << QList<int>{23, 86, 75};
+    }
+
+    void columnsFitTheFont()
+    {
+        QFETCH(int, digitWidth);
+        QFETCH(QList<int>, widths);
+        const QList<widgets::DBGridColumn> columns = {{QStringLiteral("#"), QStringLiteral("c_podatelne"), 20, true},
+                                                      {QStringLiteral("ID záznamu"), QStringLiteral("id_posty"), 74, true},
+                                                      {QStringLiteral("Vec"), QStringLiteral("Vec"), 64, false}};
+        const QList<widgets::DBGridColumn> fitted =
+            journal::fittedColumns(columns, {QStringLiteral("ID_POSTY"), QStringLiteral("c_podatelne")}, digitWidth);
+        QList<int> shown;
+        for (const widgets::DBGridColumn &c : fitted)
+            shown << c.width;
+        QCOMPARE(shown, widths);
+        QCOMPARE((QList<bool>{fitted[0].readOnly, fitted[1].readOnly, fitted[2].readOnly}), (QList<bool>{true, true, false}));
+        QCOMPARE(fitted[2].fixed, false);
     }
 };
 

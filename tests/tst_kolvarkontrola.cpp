@@ -106,13 +106,13 @@ private slots:
     {
         QFETCH(int, count);
         QFETCH(QString, text);
-        QCOMPARE(kontrola::cleanJournalText(count), text);
+        QCOMPARE(audit::cleanJournalText(count), text);
     }
 
     void findingsTableKeepsOrderAndUnknowns()
     {
         using audit::FindingKind;
-        kontrola::FindingsTable table;
+        audit::FindingsTable table;
         table.fill({{FindingKind::NumberGap, QStringLiteral("B-240007-"), 2, 2024, QStringLiteral("240007")},
                     {FindingKind::OrphanLog, QStringLiteral("X-249999-"), 0, 0, QStringLiteral("3")}});
         db::Query &q = table.query();
@@ -306,11 +306,11 @@ private slots:
     {
         QWidget window;
         // A quick audit shows no bar at all.
-        const util::Progress quick = kontrola::progressBar(&window);
+        const util::Progress quick = audit::progressBar(&window);
         QVERIFY(quick(2000, 10000));
         QVERIFY(!window.findChild<QProgressDialog *>());
 
-        const util::Progress slow = kontrola::progressBar(&window, 0);
+        const util::Progress slow = audit::progressBar(&window, 0);
         QVERIFY(slow(2000, 10000));
         auto *bar = window.findChild<QProgressDialog *>();
         QVERIFY(bar);

@@ -542,7 +542,7 @@ private slots:
             QTextStream o(&out), e(&err);
             const bool seal = arguments.contains(QStringLiteral("--seal"));
             return seal ? sealcli::run(QStringList{"kolvar"} + arguments, setup, o, e)
-                        : auditcli::run(QStringList{"kolvar"} + arguments, setup, o, e);
+                        : audit::runCommand(QStringList{"kolvar"} + arguments, setup, o, e);
         };
         QString out, err;
         QCOMPARE(run({"--seal", "--day", "2024-03-07", "--export", file}, out, err), 0);

@@ -172,11 +172,10 @@ void TKolvarSettingsForm::btnZmazatstareClick()
         bool keepRetained = true;
         const TPurgeCounts counts = m_dm.purgeCounts(before);
         if (counts.retained > 0) {
-            const widgets::MsgResult answer = widgets::DialogService::instance().messageBox(
-                caption, retainedQuestion(years, counts), widgets::MsgIcon::Warning, widgets::MsgButtons::YesNoCancel);
-            if (answer == widgets::MsgResult::Cancel)
+            const widgets::Choice answer = widgets::askYesNoCancel(retainedQuestion(years, counts), caption, widgets::MsgIcon::Warning);
+            if (answer == widgets::Choice::Cancel)
                 return;
-            keepRetained = answer == widgets::MsgResult::Yes;
+            keepRetained = answer == widgets::Choice::Yes;
         }
         m_dm.purgeRecords(before, keepRetained);
     });

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace auditcli {
+namespace audit {
 
 namespace {
 
@@ -13,7 +13,7 @@ const char *usage = "Použitie: kolvar --audit [--office N] [--seal-file SÚBOR]
 
 }  // namespace
 
-bool requested(int argc, char **argv)
+bool commandRequested(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--audit") == 0)
@@ -21,9 +21,9 @@ bool requested(int argc, char **argv)
     return false;
 }
 
-int run(const QStringList &arguments, const TDMRSetup &setup, QTextStream &out, QTextStream &err)
+int runCommand(const QStringList &arguments, const TDMRSetup &setup, QTextStream &out, QTextStream &err)
 {
-    audit::Options options;
+    Options options;
     QString sealFile;
     for (int i = 1; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
@@ -51,9 +51,9 @@ int run(const QStringList &arguments, const TDMRSetup &setup, QTextStream &out, 
         options.checkControlCodes = dm.UseKontrolnyKod;
         options.now = dm.Now();
         options.attachmentsFolder = dm.PrilohyAdresar;
-        const audit::Result result = audit::run(dm.DBR, options);
+        const Result result = audit::run(dm.DBR, options);
         for (const audit::Finding &f : result.findings)
-            out << audit::kindName(f.kind) << ": " << f.text() << Qt::endl;
+            out << kindName(f.kind) << ": " << f.text() << Qt::endl;
         const QString where = options.office ? QStringLiteral("podateľne %1").arg(*options.office) : QStringLiteral("všetkých podateľní");
         out << QStringLiteral("Kontrola denníka %1: skontrolovaných záznamov %2, nálezov %3.")
                    .arg(where)
@@ -64,4 +64,4 @@ int run(const QStringList &arguments, const TDMRSetup &setup, QTextStream &out, 
     });
 }
 
-}  // namespace auditcli
+}  // namespace audit

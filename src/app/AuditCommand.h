@@ -9,13 +9,13 @@
 // without a window and without a display, for an administrator's nightly job. The seal file is an
 // export of the journal's seals (kolvar --seal --export) kept outside the database; the stored
 // seals are compared with it.
-namespace auditcli {
+namespace audit {
 
 // Whether the arguments ask for the audit (checked before any application object exists).
-bool requested(int argc, char **argv);
+bool commandRequested(int argc, char **argv);
 
 // Runs the audit on the database the INI file names, prints one line per finding and a summary.
 // Returns 0 when the journal is intact, 1 when something was found, 2 when it could not run.
-int run(const QStringList &arguments, const TDMRSetup &setup, QTextStream &out, QTextStream &err);
+int runCommand(const QStringList &arguments, const TDMRSetup &setup, QTextStream &out, QTextStream &err);
 
-}  // namespace auditcli
+}  // namespace audit

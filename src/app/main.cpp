@@ -22,13 +22,13 @@ int main(int argc, char **argv)
     QElapsedTimer started;
     started.start();
     // The journal audit and the sealing run without a window, so a nightly job needs no display.
-    if (auditcli::requested(argc, argv) || sealcli::requested(argc, argv)) {
+    if (audit::commandRequested(argc, argv) || sealcli::requested(argc, argv)) {
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
         if (sealcli::requested(argc, argv))
             return sealcli::run(QCoreApplication::arguments(), TDMRSetup(), out, err);
-        return auditcli::run(QCoreApplication::arguments(), TDMRSetup(), out, err);
+        return audit::runCommand(QCoreApplication::arguments(), TDMRSetup(), out, err);
     }
 
     // Without a display Qt aborts with a page of plugin messages; one line that says what to do is kinder.

@@ -434,12 +434,10 @@ void TKolvarDForm::closeEvent(QCloseEvent *event)
         return;
     }
     event->ignore();
-    const widgets::MsgResult answer = widgets::DialogService::instance().messageBox(
-        windowTitle(), QStringLiteral("Záznam má neuložené zmeny. Uložiť ich?"), widgets::MsgIcon::Question,
-        widgets::MsgButtons::YesNoCancel);
-    if (answer == widgets::MsgResult::Yes)
+    const widgets::Choice answer = widgets::askYesNoCancel(QStringLiteral("Záznam má neuložené zmeny. Uložiť ich?"), windowTitle());
+    if (answer == widgets::Choice::Yes)
         accept();  // a record the rules refuse keeps the dialog open
-    else if (answer == widgets::MsgResult::No)
+    else if (answer == widgets::Choice::No)
         reject();
 }
 

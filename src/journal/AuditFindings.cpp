@@ -4,7 +4,7 @@
 
 #include <QLocale>
 
-namespace kontrola {
+namespace audit {
 
 namespace {
 
@@ -64,4 +64,4 @@ void FindingsTable::fill(const std::vector<audit::Finding> &findings)
     m_query.Open();
 }
 
-}  // namespace kontrola
+}  // namespace audit

@@ -8,7 +8,7 @@
 #include <vector>
 
 // What the journal audit found, in the forms the audit window shows it.
-namespace kontrola {
+namespace audit {
 
 // "1 záznam", "3 záznamy", "12 345 záznamov": thousands set apart by a no-break space, the noun
 // in the form the number asks for.
@@ -35,4 +35,4 @@ private:
     db::Query m_query;
 };
 
-}  // namespace kontrola
+}  // namespace audit

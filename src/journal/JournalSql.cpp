@@ -16,6 +16,18 @@ bool dateTyped(const QString &text) { return !text.isEmpty() && !text.contains(Q
 
 }  // namespace
 
+void reopen(db::Query &query, const QString &sql)
+{
+    query.Close();
+    SetSQL(query, sql);
+    query.Open();
+}
+
+void reopen(db::Query &query, const QStringList &lines)
+{
+    reopen(query, lines.join(QStringLiteral("\r\n")));
+}
+
 bool isSqlNumber(const QString &text)
 {
     static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));

@@ -5,6 +5,9 @@
 #include <QStringList>
 
 class TDMR;
+namespace db {
+class Query;
+}
 
 // What the journal filter panel holds when it is applied.
 struct JournalFilterFields {
@@ -77,6 +80,10 @@ QString filterPeriod(const JournalFilterFields &fields, const QDate &today);
 QString dossierFilterPeriod(const DossierFilterFields &fields);
 QString unresolvedPeriod(const QDate &today);
 QString dayPeriod(const QDate &day);
+
+// Closes the query, gives it the statement (lines joined by CR LF) and opens it again.
+void reopen(db::Query &query, const QString &sql);
+void reopen(db::Query &query, const QStringList &lines);
 
 // A number as SQL writes it: digits with an optional sign, decimal point and exponent.
 bool isSqlNumber(const QString &text);

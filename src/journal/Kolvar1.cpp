@@ -4,87 +4,48 @@
 
 #include "admin/KolvarSettings.h"
 #include "admin/KolvarSpis.h"
-#include "admin/KolvarVyradenie.h"
 #include "controls/xCtrls2.h"
-#include "data/JournalAudit.h"
 #include "data/KolvarDM.h"
-#include "db/Field.h"
 #include "detail/KolvarD.h"
-#include "journal/ExportCommand.h"
-#include "journal/JournalIcons.h"
-#include "journal/JournalRowStyle.h"
+#include "journal/AdminCommands.h"
+#include "journal/JournalGrids.h"
 #include "journal/JournalSql.h"
-#include "journal/KolvarKontrola.h"
-#include "journal/SealCommands.h"
-#include "journal/KolvarZmeny.h"
-#include "reports/PrintCommands.h"
 #include "platform/Shell.h"
 #include "util/CommaText.h"
-#include "util/Errors.h"
-#include "widgets/CharCase.h"
-#include "widgets/DBDateEdit.h"
-#include "widgets/DBEdit.h"
+#include "widgets/ActionHandler.h"
 #include "widgets/DialogService.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGroupBox>
 #include <QScreen>
-#include <QComboBox>
-#include <QAbstractItemView>
-#include <QKeyEvent>
 #include <QSignalBlocker>
-#include <QScrollBar>
-#include <QShortcut>
-#include <QPainter>
 #include <QMessageBox>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-// A filter's dates: one typed in part is left out, one that cannot exist (31.02.) is refused
-// with a message naming it, and the panel stays as typed for correcting.
-bool filterDatesUsable(std::initializer_list<widgets::DBDateEdit *> edits)
-{
-    for (widgets::DBDateEdit *edit : edits) {
-        if (edit->isComplete() && !edit->date().isValid()) {
-            widgets::showError(edit->refusal(), QStringLiteral("Filter"));
-            edit->setFocus();
-            return false;
-        }
-    }
-    return true;
-}
-
-// The columns that identify a row or that rules set are shown, never typed into.
-QList<widgets::DBGridColumn> withProtectedColumns(QList<widgets::DBGridColumn> columns, const QStringList &protectedNames)
-{
-    for (widgets::DBGridColumn &c : columns)
-        c.readOnly = protectedNames.contains(c.fieldName, Qt::CaseInsensitive);
-    return columns;
-}
-
 }  // namespace
 
 TKolvar1Form::TKolvar1Form(TDMR &dm, QWidget *parent)
-    : QMainWindow(parent), m_dm(dm), ui(new Ui::TKolvar1Form), m_records(dm), m_dossiers(dm),
-      m_print(std::make_unique<reports::PrintCommands>(dm)), m_export(std::make_unique<journal::ExportCommand>(this)),
-      m_auditProgress([this] { return kontrola::progressBar(this); }),
-      m_seals(std::make_unique<journal::SealCommands>(dm, this))
+    : QMainWindow(parent), m_dm(dm), ui(new Ui::TKolvar1Form), m_records(dm), m_dossiers(dm)
 {
     ui->setupUi(this);
-    setUpIcons();
-    setUpGrids();
-    setUpFilterPanels();
-    setUpPageKeys();
-    connectPrintHeading();
+    journal::setUpIcons(*ui);
+    journal::setUpGrids(*ui, m_dm, this, [this] { PostaZmaz1Click(); });
+    m_filters = std::make_unique<journal::JournalFilterPanels>(*ui, m_dm, [this] { return storeGridEdits(); });
+    // A panel applied names its period in the printed heading.
+    connect(m_filters.get(), &journal::JournalFilterPanels::journalFiltered, this,
+            [this](const ListPeriod &period) { m_journalPeriod = period; });
+    connect(m_filters.get(), &journal::JournalFilterPanels::dossiersFiltered, this,
+            [this](const ListPeriod &period) { m_dossierPeriod = period; });
+    m_output = std::make_unique<journal::OutputCommands>(*ui, m_dm, this,
+                                                         [this](bool dossiers) { return listHeading(dossiers); });
+    m_admin = std::make_unique<journal::AdminCommands>(m_dm, this, m_parsedArguments, *ui->cbRPodatelne);
+    journal::setUpPageKeys(this, ui->pcKolvar);
     connectCommands();
-    connectOutputCommands();
-    connectFilterCommands();
+    connectAdminCommands();
     connectDossierCommands();
     FormCreate();
     m_page = ui->pcKolvar->currentWidget();
@@ -92,109 +53,9 @@ TKolvar1Form::TKolvar1Form(TDMR &dm, QWidget *parent)
 
 TKolvar1Form::~TKolvar1Form() = default;
 
-void TKolvar1Form::setUpIcons()
-{
-    using I = JournalIcon;
-    const std::pair<QAction *, I> icons[] = {
-        {ui->tbDPosta, I::Incoming},        {ui->tbOPosta, I::Outgoing},          {ui->tbIPosta, I::Internal},
-        {ui->tbOtvor, I::Edit},             {ui->tbZmaz, I::Delete},              {ui->tbTlac, I::Print},
-        {ui->tbFilter, I::Filter},          {ui->tbKoniec, I::Exit},              {ui->tbPomoc, I::Manual},
-        {ui->PostaNova1->menuAction(), I::New}, {ui->mnuDPosta1, I::Incoming},    {ui->mnuOPosta1, I::Outgoing},
-        {ui->mnuIPosta1, I::Internal},      {ui->mnuKopia1, I::Copy},             {ui->mnuSuvisiaca1, I::RelatedRecord},
-        {ui->mnuOdpoved1, I::Outgoing},     {ui->PostaOprav1, I::Edit},           {ui->PostaZmaz1, I::Delete},
-        {ui->PostaTlac->menuAction(), I::Print}, {ui->PostaExport1->menuAction(), I::Export},
-        {ui->popDennikNovy->menuAction(), I::New}, {ui->popDPosta, I::Incoming},  {ui->popOPosta, I::Outgoing},
-        {ui->popIPosta, I::Internal},       {ui->popKopia, I::Copy},              {ui->popSuvisiaca, I::RelatedRecord},
-        {ui->popOdpoved, I::Outgoing},      {ui->popDennikOprav, I::Edit},        {ui->popDennikZmaz, I::Delete},
-        {ui->popDennikFilter->menuAction(), I::Filter}, {ui->popDennikTlac, I::Print}, {ui->popDennikZmeny, I::History},
-        {ui->popDennikSpis->menuAction(), I::Dossiers}, {ui->popKoniec, I::Exit},
-        {ui->popSpisyZaznamy, I::New},      {ui->popSpisyNovy, I::Dossiers},      {ui->popSpisyVloz->menuAction(), I::New},
-        {ui->popSpisyVlozDPosta, I::Incoming}, {ui->popSpisyVlozOPosta, I::Outgoing}, {ui->popSpisyVlozIPosta, I::Internal},
-        {ui->popSpisyVlozExist, I::ExistingRecord}, {ui->popSpisyOprav, I::Edit}, {ui->popSpisyZmaz, I::Delete},
-        {ui->popSpisyTlac, I::Print},       {ui->popNevybaveneOtvor, I::Edit},
-    };
-    for (const auto &[action, icon] : icons)
-        action->setIcon(journalIcon(icon));
-    ui->pcKolvar->setTabIcon(ui->pcKolvar->indexOf(ui->tabRSpisy), journalIcon(I::Dossiers));
-    ui->pcKolvar->setTabIcon(ui->pcKolvar->indexOf(ui->tabKolvar), journalIcon(I::New));
-    ui->pcKolvar->setTabIcon(ui->pcKolvar->indexOf(ui->tabNevybavene), journalIcon(I::Unresolved));
-    ui->ToolBar1->setIconSize(QSize(24, 24));
-}
-
-QList<widgets::DBGridColumn> TKolvar1Form::scaledToFont(QList<widgets::DBGridColumn> columns) const
-{
-    // The widths fit a small font whose digits are 6 pixels wide; a larger font widens them alike.
-    const double factor = qMax(1.0, fontMetrics().horizontalAdvance(QLatin1Char('0')) / 6.0);
-    for (widgets::DBGridColumn &c : columns)
-        c.width = qRound(c.width * factor);
-    return columns;
-}
-
-void TKolvar1Form::setUpGrids()
-{
-    using widgets::DBGridColumn;
-    ui->DBgSpisy->setDataSource(&m_dm.DSRSpisy);
-    ui->DBgSpisy->setColumns(withProtectedColumns(scaledToFont({
-        {QStringLiteral("#"), QStringLiteral("c_podatelne"), 24, true},
-        {QStringLiteral("Útvar"), QStringLiteral("utvar"), 80, true},
-        {QStringLiteral("ID Spisu"), QStringLiteral("id_spisu"), 85, true},
-        {QStringLiteral("Značka"), QStringLiteral("znacka"), 48, true},
-        {QStringLiteral("Založený"), QStringLiteral("d_vystav"), 62, true},
-        {QStringLiteral("Popis spisu"), QStringLiteral("popis"), 64, false},
-    }), TDMR::ProtectedDossierColumns()));
-    ui->DBgSpisy->setAlternateRowColor(QColor(0xFF, 0xFA, 0xCD));
-
-    const QList<DBGridColumn> journal = {
-        {QStringLiteral("#"), QStringLiteral("c_podatelne"), 20, true},
-        {QStringLiteral("Typ"), QStringLiteral("typ_posty1"), 26, true},
-        {QStringLiteral("ID záznamu"), QStringLiteral("id_posty"), 74, true},
-        {QStringLiteral("Značka"), QStringLiteral("znacka"), 44, true},
-        {QStringLiteral("Odosielateľ"), QStringLiteral("Odosielatel"), 64, false},
-        {QStringLiteral("Adresát"), QStringLiteral("Adresat"), 64, false},
-        {QStringLiteral("Vec"), QStringLiteral("Vec"), 64, false},
-        {QStringLiteral("Dátum záznamu"), QStringLiteral("d_posty"), 82, true},
-        {QStringLiteral("Poznámka"), QStringLiteral("Poznamka"), 64, false},
-    };
-    const QList<DBGridColumn> unresolved = {
-        {QStringLiteral("#"), QStringLiteral("c_podatelne"), 20, true},
-        {QStringLiteral("Typ"), QStringLiteral("typ_posty1"), 26, true},
-        {QStringLiteral("ID záznamu"), QStringLiteral("id_posty"), 74, true},
-        {QStringLiteral("Značka"), QStringLiteral("znacka"), 44, true},
-        {QStringLiteral("Odosielateľ"), QStringLiteral("Odosielatel"), 64, false},
-        {QStringLiteral("Vec"), QStringLiteral("Vec"), 64, false},
-        {QStringLiteral("Pridelené"), QStringLiteral("d_pridel"), 72, true},
-        {QStringLiteral("Komu"), QStringLiteral("komu_pridel"), 100, true},
-        {QStringLiteral("Poznámka"), QStringLiteral("Poznamka"), 64, false},
-    };
-    // A click on a column's title sorts the list through the database.
-    ui->DBgSpisy->setSortable(true);
-    for (auto [grid, columns] : {std::pair{ui->DBgDennik, journal}, std::pair{ui->DBgNevybavene, unresolved}}) {
-        grid->setSortable(true);
-        grid->setDataSource(&m_dm.DSKolvar);
-        grid->setColumns(withProtectedColumns(scaledToFont(columns), TDMR::ProtectedRecordColumns()));
-        // What may be typed in place obeys the detail dialog's rules (control code, edit policy).
-        grid->setEditCheck([this](const db::Field &field) { m_dm.checkInPlaceEdit(field.FieldName()); });
-        grid->setAlternateRowColor(QColor(0xF0, 0xF0, 0xF0));
-        grid->setBooleanCheckBoxes(true);
-        // Deleting a record from the grid obeys the same checks as the delete command.
-        grid->setDeleteHook([this] { PostaZmaz1Click(); });
-        // A new record is made by the new-record commands (numbered, reserved, completed in its
-        // dialog, logged); a row typed at the end of the list would bypass all of them.
-        grid->setAllowInsert(false);
-    }
-
-    const std::pair<widgets::DBGrid *, QMenu *> popups[] = {
-        {ui->DBgSpisy, ui->popupRSpisy}, {ui->DBgDennik, ui->popupKolvar}, {ui->DBgNevybavene, ui->popupNevybavene}};
-    for (const auto &[grid, menu] : popups) {
-        grid->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(grid, &QWidget::customContextMenuRequested, this,
-                [grid, menu](const QPoint &pos) { menu->popup(grid->viewport()->mapToGlobal(pos)); });
-    }
-}
-
 void TKolvar1Form::onTriggered(QAction *action, void (TKolvar1Form::*handler)())
 {
-    connect(action, &QAction::triggered, this, [this, handler] { widgets::showingErrors([&] { (this->*handler)(); }); });
+    widgets::onTriggered(action, this, [this, handler] { (this->*handler)(); });
 }
 
 void TKolvar1Form::connectCommands()
@@ -223,38 +84,29 @@ void TKolvar1Form::connectCommands()
         on(a, &TKolvar1Form::tbKoniecClick);
     on(ui->tbPomoc, &TKolvar1Form::tbPomocClick);
     connect(ui->btnKoniec, &QPushButton::clicked, this, &TKolvar1Form::tbKoniecClick);
-    connect(ui->DBgDennik, &widgets::DBGrid::rowDoubleClicked, this, [this](int row) {
-        if (row >= 0)
-            DBgDennikDblClick();
-    });
-    connect(ui->DBgNevybavene, &widgets::DBGrid::rowDoubleClicked, this, [this](int row) {
-        if (row >= 0)
-            DBgDennikDblClick();
-    });
+    for (widgets::DBGrid *grid : {ui->DBgDennik, ui->DBgNevybavene}) {
+        connect(grid, &widgets::DBGrid::rowDoubleClicked, this, [this](int row) {
+            if (row >= 0)
+                DBgDennikDblClick();
+        });
+    }
     connect(ui->popupKolvar, &QMenu::aboutToShow, this, &TKolvar1Form::popupKolvarPopup);
+    connect(ui->pcKolvar, &QTabWidget::currentChanged, this, &TKolvar1Form::pcKolvarChange);
     connect(ui->cbRPodatelne, &QComboBox::activated, this, [this] { cbRPodatelneChange(); });
     // The shortcuts of the popups work while the window has the focus, not only in the open popup.
     for (QAction *a : {ui->popDennikOprav, ui->popDennikTlac, ui->popDennikWeb})
         addAction(a);
 }
 
-void TKolvar1Form::connectOutputCommands()
+void TKolvar1Form::connectAdminCommands()
 {
-    auto on = [this](QAction *action, void (TKolvar1Form::*handler)()) { onTriggered(action, handler); };
-    for (QAction *a : {ui->tbTlac, ui->PostaTlac2, ui->popSpisyTlac})
-        on(a, &TKolvar1Form::tbTlacClick);
-    for (QAction *a : {ui->PostaTlac1, ui->popDennikTlac})
-        on(a, &TKolvar1Form::PostaTlac1Click);
-    on(ui->ExportToFile, &TKolvar1Form::ExportToFileClick);
-    on(ui->popDennikZmeny, &TKolvar1Form::popDennikZmenyClick);
-    on(ui->mnuNastavenia, &TKolvar1Form::mnuNastaveniaClick);
-    on(ui->mnuKontrolaDennika, &TKolvar1Form::mnuKontrolaDennikaClick);
-    on(ui->mnuZapecatit, &TKolvar1Form::mnuZapecatitClick);
-    on(ui->mnuPecatDna, &TKolvar1Form::mnuPecatDnaClick);
-    on(ui->mnuExportPecati, &TKolvar1Form::mnuExportPecatiClick);
-    on(ui->mnuNavrhVyradenia, &TKolvar1Form::mnuNavrhVyradeniaClick);
-    for (QPushButton *b : {ui->btnDennikTlac, ui->btnSpisyTlac})
-        connect(b, &QPushButton::clicked, this, &TKolvar1Form::tbTlacClick);
+    using journal::AdminCommands;
+    const std::pair<QAction *, void (AdminCommands::*)()> commands[] = {
+        {ui->mnuNastavenia, &AdminCommands::mnuNastaveniaClick},     {ui->mnuKontrolaDennika, &AdminCommands::mnuKontrolaDennikaClick},
+        {ui->mnuZapecatit, &AdminCommands::mnuZapecatitClick},       {ui->mnuPecatDna, &AdminCommands::mnuPecatDnaClick},
+        {ui->mnuExportPecati, &AdminCommands::mnuExportPecatiClick}, {ui->mnuNavrhVyradenia, &AdminCommands::mnuNavrhVyradeniaClick}};
+    for (const auto &[action, handler] : commands)
+        widgets::onTriggered(action, this, [admin = m_admin.get(), handler] { (admin->*handler)(); });
 }
 
 void TKolvar1Form::FormCreate()
@@ -484,8 +336,6 @@ void TKolvar1Form::popupKolvarPopup()
 void TKolvar1Form::connectDossierCommands()
 {
     auto on = [this](QAction *action, void (TKolvar1Form::*handler)()) { onTriggered(action, handler); };
-    connect(ui->btnSpisyFilter, &QPushButton::clicked, this, &TKolvar1Form::btnSpisyFilterClick);
-    connect(ui->btnSpisyFiltruj, &QPushButton::clicked, this, &TKolvar1Form::btnSpisyFiltrujClick);
     on(ui->popSpisyZaznamy, &TKolvar1Form::popSpisyZaznamyClick);
     on(ui->popSpisyNovy, &TKolvar1Form::popSpisyNovyClick);
     on(ui->popDennikSpisNovy, &TKolvar1Form::popDennikSpisNovyClick);
@@ -496,9 +346,6 @@ void TKolvar1Form::connectDossierCommands()
     on(ui->popSpisyZmaz, &TKolvar1Form::popSpisyZmazClick);
     connect(ui->DBgSpisy, &widgets::DBGrid::rowDoubleClicked, this, [this] { DBgSpisyDblClick(); });
     connect(ui->popupRSpisy, &QMenu::aboutToShow, this, &TKolvar1Form::popupRSpisyPopup);
-    // Dossier numbers and departments are kept in capitals.
-    for (QLineEdit *edit : {ui->filterSpisyID_SPISU, ui->filterSpisyUTVAR})
-        edit->setValidator(new widgets::UpperCaseValidator(edit));
 }
 
 bool TKolvar1Form::editDossierInDialog()
@@ -512,48 +359,7 @@ bool TKolvar1Form::editDossierInDialog()
 
 void TKolvar1Form::openJournal(const QStringList &sql)
 {
-    db::Query &q = m_dm.QKolvar;
-    q.Close();
-    SetSQL(q, sql.join(CRLF));
-    q.Open();
-}
-
-void TKolvar1Form::btnSpisyFilterClick()
-{
-    QGroupBox *panel = ui->gbSpisyFilter;
-    panel->setVisible(!panel->isVisible());
-    if (panel->isVisible()) {
-        panel->raise();
-        ui->filterSpisyD_VYSTAV1->setFocus();
-    }
-}
-
-void TKolvar1Form::btnSpisyFiltrujClick()
-{
-    if (!filterDatesUsable({ui->filterSpisyD_VYSTAV1, ui->filterSpisyD_VYSTAV2}))
-        return;
-    DossierFilterFields fields;
-    fields.dateFrom = ui->filterSpisyD_VYSTAV1->editText();
-    fields.dateTo = ui->filterSpisyD_VYSTAV2->editText();
-    fields.id = ui->filterSpisyID_SPISU->text();
-    fields.unit = ui->filterSpisyUTVAR->text();
-    fields.text = ui->filterSpisyPOPIS->text();
-    fields.openOnly = ui->filterSpisyOtvorene->isChecked();
-    if (!storeGridEdits())
-        return;
-    db::Query &d = m_dm.QRSpisy;
-    d.Close();
-    // Refused, the list stays empty and the typed conditions stay for correcting.
-    if (!widgets::showingErrors([&] {
-            SetSQL(d, journalsql::dossierFilter(m_dm, fields, m_dm.Podatelna).join(CRLF));
-            d.Open();
-        }))
-        return;
-    m_dossierPeriod = {GetSQL(d), journalsql::dossierFilterPeriod(fields)};
-    ui->filterSpisyID_SPISU->clear();
-    ui->filterSpisyUTVAR->clear();
-    ui->filterSpisyPOPIS->clear();
-    ui->gbSpisyFilter->hide();
+    journalsql::reopen(m_dm.QKolvar, sql);
 }
 
 void TKolvar1Form::popSpisyZaznamyClick()
@@ -660,17 +466,11 @@ void TKolvar1Form::tbPomocClick()
     platform::shellOpen(QCoreApplication::applicationDirPath() + QStringLiteral("/manual.pdf"));
 }
 
-// Output, history and settings commands.
+// Output and settings commands.
 
 void TKolvar1Form::setPrinters(reports::PrinterAccess printers)
 {
-    m_print = std::make_unique<reports::PrintCommands>(m_dm, std::move(printers));
-    connectPrintHeading();
-}
-
-void TKolvar1Form::connectPrintHeading()
-{
-    m_print->heading = [this](bool dossiers) { return listHeading(dossiers); };
+    m_output->setPrinters(std::move(printers));
 }
 
 reports::ListHeading TKolvar1Form::listHeading(bool dossiers) const
@@ -685,118 +485,24 @@ reports::ListHeading TKolvar1Form::listHeading(bool dossiers) const
     return heading;
 }
 
-void TKolvar1Form::tbTlacClick()
+void TKolvar1Form::setSettingsForm(TKolvarSettingsForm *form)
 {
-    m_print->tbTlac(onDossierPage());
+    m_admin->setSettingsForm(form);
 }
 
-void TKolvar1Form::PostaTlac1Click()
+void TKolvar1Form::setAuditProgress(journal::AdminCommands::ProgressFactory factory)
 {
-    m_print->PostaTlac1();
-}
-
-void TKolvar1Form::ExportToFileClick()
-{
-    m_export->ExportToFile(m_dm.QKolvar);
-}
-
-void TKolvar1Form::popDennikZmenyClick()
-{
-    if (!m_history)
-        m_history = new TKolvarZmenyForm(m_dm, this);
-    widgets::DialogService::instance().runModal(m_history);
+    m_admin->setAuditProgress(std::move(factory));
 }
 
 void TKolvar1Form::mnuNastaveniaClick()
 {
-    // The hidden menu item is not the only way here; the switch is what grants it.
-    if (m_settings && m_parsedArguments.settingsVisible)
-        widgets::DialogService::instance().runModal(m_settings);
+    m_admin->mnuNastaveniaClick();
 }
 
 void TKolvar1Form::mnuKontrolaDennikaClick()
 {
-    // Like the settings, checking every office's journal belongs to the administrator's switch.
-    if (!m_parsedArguments.settingsVisible)
-        return;
-    audit::Options options;
-    QString scope;
-    if (!askAuditScope(options.office, scope))
-        return;
-    const auto exported = m_seals->askExportedSeals();
-    if (!exported)
-        return;
-    options.exportedSeals = *exported;
-    options.checkControlCodes = m_dm.UseKontrolnyKod;
-    options.now = m_dm.Now();
-    options.attachmentsFolder = m_dm.PrilohyAdresar;
-    audit::Result result;
-    {
-        // The bar goes when the audit is over.
-        const util::Progress progress = m_auditProgress();
-        result = audit::run(m_dm.DBR, options, progress);
-    }
-    if (result.cancelled || result.findings.empty()) {
-        widgets::inform(result.cancelled ? kontrola::cancelledText(result.recordsChecked)
-                                         : kontrola::cleanJournalText(result.recordsChecked),
-                        QStringLiteral("Kontrola denníka"));
-        return;
-    }
-    if (!m_kontrola)
-        m_kontrola = new TKolvarKontrolaForm(m_dm, this);
-    m_kontrola->setResult(result, scope);
-    widgets::DialogService::instance().runModal(m_kontrola);
-}
-
-// The seals belong to the administrator's switch like the audit.
-void TKolvar1Form::mnuZapecatitClick()
-{
-    if (m_parsedArguments.settingsVisible)
-        m_seals->sealJournal();
-}
-
-void TKolvar1Form::mnuPecatDnaClick()
-{
-    if (m_parsedArguments.settingsVisible)
-        m_seals->showDaySeal();
-}
-
-void TKolvar1Form::mnuExportPecatiClick()
-{
-    if (m_parsedArguments.settingsVisible)
-        m_seals->exportSeals();
-}
-
-void TKolvar1Form::mnuNavrhVyradeniaClick()
-{
-    // The disposal proposal is the administrator's, like the settings.
-    if (!m_parsedArguments.settingsVisible)
-        return;
-    if (!m_vyradenie)
-        m_vyradenie = new TKolvarVyradenieForm(m_dm, this);
-    m_vyradenie->setOffice(m_dm.Podatelna);
-    widgets::DialogService::instance().runModal(m_vyradenie);
-}
-
-bool TKolvar1Form::askAuditScope(std::optional<int> &office, QString &scope)
-{
-    const QString all = QStringLiteral("všetky podateľne");
-    const QString current = ui->cbRPodatelne->currentText();
-    QStringList items;
-    if (!current.isEmpty())
-        items << QStringLiteral("zvolenú podateľňu (%1)").arg(current);
-    items << all;
-    int chosen = 0;
-    if (!widgets::DialogService::instance().itemQuery(QStringLiteral("Kontrola denníka"), QStringLiteral("Skontrolovať:"), items, chosen))
-        return false;
-    if (items.value(chosen) == all) {
-        office.reset();
-        scope = QStringLiteral("Všetky podateľne");
-    } else {
-        office = m_dm.Podatelna;
-        scope = current;
-    }
-    return true;
+    m_admin->mnuKontrolaDennikaClick();
 }
 
 void TKolvar1Form::closeEvent(QCloseEvent *event)
@@ -872,128 +578,6 @@ void TKolvar1Form::FormClose()
 
 // Finding records.
 
-void TKolvar1Form::connectFilterCommands()
-{
-    for (QAction *a : {ui->tbFilter, ui->mnuNajdi})
-        onTriggered(a, &TKolvar1Form::tbFilterClick);
-    connect(ui->btnDennikFilter, &QPushButton::clicked, this, &TKolvar1Form::btnDennikFilterClick);
-    connect(ui->btnDennikFiltruj, &QPushButton::clicked, this, &TKolvar1Form::btnDennikFiltrujClick);
-    for (QLineEdit *edit : {ui->filterC_POSTY, ui->filterAdresat})
-        edit->setValidator(new widgets::UpperCaseValidator(edit));
-    // Errors of the quick filters reach the error box; the journal then stays closed.
-    onTriggered(ui->popFilterNevybavene, &TKolvar1Form::popFilterNevybaveneClick);
-    onTriggered(ui->popFilterNezaradene, &TKolvar1Form::popFilterNezaradeneClick);
-    onTriggered(ui->popFilterSuvisiace, &TKolvar1Form::popFilterSuvisiaceClick);
-    onTriggered(ui->popFilterDOP, &TKolvar1Form::popFilterDOPClick);
-    connect(ui->pcKolvar, &QTabWidget::currentChanged, this, &TKolvar1Form::pcKolvarChange);
-    const auto journalHook = [](int row, const db::Field *field, db::Query &query, widgets::CellStyle &style) {
-        rowstyle::journalCell(query, row, field, style);
-    };
-    ui->DBgDennik->setDrawCellHook(journalHook);
-    ui->DBgNevybavene->setDrawCellHook(journalHook);
-    ui->DBgSpisy->setDrawCellHook([](int row, const db::Field *, db::Query &query, widgets::CellStyle &style) {
-        rowstyle::dossierCell(query, row, style);
-    });
-}
-
-void TKolvar1Form::tbFilterClick()
-{
-    if (ui->pcKolvar->currentWidget() == ui->tabRSpisy)
-        btnSpisyFilterClick();
-    else if (ui->pcKolvar->currentWidget() == ui->tabKolvar)
-        btnDennikFilterClick();
-}
-
-void TKolvar1Form::btnDennikFilterClick()
-{
-    ui->gbFilter->setVisible(!ui->gbFilter->isVisible());
-    if (ui->gbFilter->isVisible()) {
-        ui->gbFilter->raise();
-        ui->filterD_POSTY1->setFocus();
-    }
-}
-
-void TKolvar1Form::btnDennikFiltrujClick()
-{
-    if (!filterDatesUsable({ui->filterD_POSTY1, ui->filterD_POSTY2}) || !storeGridEdits())
-        return;
-    JournalFilterFields fields;
-    fields.dateFrom = ui->filterD_POSTY1->editText();
-    fields.dateTo = ui->filterD_POSTY2->editText();
-    fields.id = ui->filterC_POSTY->text();
-    fields.sender = ui->filterOdosielatel->text();
-    fields.addressee = ui->filterAdresat->text();
-    fields.subject = ui->filterObsah->text();
-    fields.invoiceNumber = ui->filterC_FA->text();
-    fields.amount = ui->filterHODNOTA->text();
-    fields.mark = ui->filterZNACKA->currentText();
-    fields.type3 = ui->filterTYP3->currentIndex() >= 0 ? ui->filterTYP3->currentText() : QString();
-    db::Query &q = m_dm.QKolvar;
-    // A filter that cannot be applied shows the empty list, without a message.
-    try {
-        q.Close();
-        SetSQL(q, journalsql::filter(m_dm, fields, m_dm.Podatelna, m_dm.Today()).join(CRLF));
-        q.Open();
-    } catch (...) {
-        try {
-            q.Close();
-            SetSQL(q, journalsql::emptyList().join(CRLF));
-            q.Open();
-        } catch (...) {
-            q.Close();
-        }
-    }
-    m_journalPeriod = {GetSQL(q), journalsql::filterPeriod(fields, m_dm.Today())};
-    clearFilterPanel();
-    ui->gbFilter->hide();
-}
-
-void TKolvar1Form::clearFilterPanel()
-{
-    ui->filterD_POSTY1->clearDate();
-    ui->filterD_POSTY2->clearDate();
-    for (QLineEdit *edit : {ui->filterC_POSTY, ui->filterOdosielatel, ui->filterAdresat, ui->filterObsah, ui->filterC_FA,
-                            ui->filterHODNOTA})
-        edit->clear();
-    ui->filterZNACKA->setCurrentIndex(-1);
-    ui->filterZNACKA->setEditText(QString());
-    ui->filterTYP3->setCurrentIndex(-1);
-}
-
-void TKolvar1Form::toggleJournalFragment(const QString &fragment)
-{
-    if (!storeGridEdits())
-        return;
-    db::Query &q = m_dm.QKolvar;
-    q.Close();
-    SetSQL(q, journalsql::toggleFragment(GetSQL(q), fragment));
-    q.Open();
-}
-
-void TKolvar1Form::popFilterNevybaveneClick()
-{
-    toggleJournalFragment(journalsql::unresolvedInternalFragment());
-}
-
-void TKolvar1Form::popFilterNezaradeneClick()
-{
-    toggleJournalFragment(journalsql::unfiledFragment());
-}
-
-void TKolvar1Form::popFilterSuvisiaceClick()
-{
-    const db::Query &q = m_dm.QKolvar;
-    // Formed from the current record before the journal closes.
-    const QString parent =
-        q.Active() && !q.IsEmpty() ? q.FieldByName(QStringLiteral("id_rodica")).AsString() : QString();
-    toggleJournalFragment(journalsql::relatedFragment(m_dm, parent));
-}
-
-void TKolvar1Form::popFilterDOPClick()
-{
-    toggleJournalFragment(journalsql::recommendedFragment());
-}
-
 void TKolvar1Form::tabNevybaveneShow()
 {
     const QString department = m_dm.UtvarUzivatela();
@@ -1004,108 +588,6 @@ void TKolvar1Form::tabNevybaveneShow()
     SetSQL(q, journalsql::unresolved(m_dm, m_dm.Podatelna, m_dm.Uzivatel.Meno, department, m_dm.Today()).join(CRLF));
     m_journalPeriod = {GetSQL(q), journalsql::unresolvedPeriod(m_dm.Today())};
     q.Open();
-}
-
-// The filter panels and the keyboard.
-
-namespace {
-
-// Enter in any control of a panel presses its button, also where the control itself would
-// take Enter for nothing (a date edit not typed in full, a list, an option).
-class EnterPressesButton : public QObject {
-public:
-    EnterPressesButton(QWidget *panel, QAbstractButton *button) : QObject(panel), m_button(button)
-    {
-        for (QWidget *w : panel->findChildren<QWidget *>())
-            w->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
-            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-            return false;
-        // Enter in an open list picks its item.
-        if (auto *combo = qobject_cast<QComboBox *>(watched); combo && combo->view()->isVisible())
-            return false;
-        if (auto *view = qobject_cast<QAbstractItemView *>(watched); view && view->isVisible() && view->window() != m_button->window())
-            return false;
-        if (m_button->isEnabled() && m_button->isVisible())
-            m_button->click();
-        return true;
-    }
-
-private:
-    QAbstractButton *m_button;
-};
-
-}  // namespace
-
-void TKolvar1Form::setUpFilterPanels()
-{
-    const std::pair<QGroupBox *, QPushButton *> panels[] = {{ui->gbFilter, ui->btnDennikFiltruj},
-                                                            {ui->gbSpisyFilter, ui->btnSpisyFiltruj}};
-    for (const auto &[panel, button] : panels) {
-        // Drawn over the grid: opaque, so the rows do not show through its texts.
-        panel->setAutoFillBackground(true);
-        panel->setBackgroundRole(QPalette::Window);
-        new EnterPressesButton(panel, button);
-    }
-    // A date edit as wide as a date, the other fields take the panel's width.
-    for (QLineEdit *date : {ui->filterD_POSTY1, ui->filterD_POSTY2, ui->filterSpisyD_VYSTAV1, ui->filterSpisyD_VYSTAV2})
-        date->setFixedWidth(date->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 16);
-    for (QGroupBox *panel : {ui->gbFilter, ui->gbSpisyFilter})
-        panel->setMinimumWidth(panel->fontMetrics().averageCharWidth() * 60);
-    for (QWidget *page : {ui->tabKolvar, ui->tabRSpisy})
-        page->installEventFilter(this);
-}
-
-void TKolvar1Form::placeFilterPanels()
-{
-    const std::pair<QGroupBox *, widgets::DBGrid *> panels[] = {{ui->gbFilter, ui->DBgDennik}, {ui->gbSpisyFilter, ui->DBgSpisy}};
-    for (const auto &[panel, grid] : panels) {
-        // At the lower right of the rows, clear of the scroll bars, never above the grid's top.
-        const QSize size = panel->sizeHint().expandedTo(panel->minimumSizeHint()).expandedTo(panel->minimumSize());
-        const QRect rows = grid->geometry();
-        const int margin = 12;
-        const int x = std::max(rows.left(), rows.right() - grid->verticalScrollBar()->sizeHint().width() - margin - size.width());
-        const int y = std::max(rows.top(), rows.bottom() - grid->horizontalScrollBar()->sizeHint().height() - margin - size.height());
-        panel->setGeometry(QRect(QPoint(x, y), size));
-    }
-}
-
-bool TKolvar1Form::eventFilter(QObject *watched, QEvent *event)
-{
-    if ((watched == ui->tabKolvar || watched == ui->tabRSpisy)
-        && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
-        placeFilterPanels();
-    return QMainWindow::eventFilter(watched, event);
-}
-
-void TKolvar1Form::setUpPageKeys()
-{
-    // The grids take Page Up and Page Down for themselves; with Ctrl the window switches pages.
-    auto *next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this);
-    auto *previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this);
-    for (QShortcut *shortcut : {next, previous})
-        shortcut->setContext(Qt::WindowShortcut);
-    connect(next, &QShortcut::activated, this, [this] { switchPage(1); });
-    connect(previous, &QShortcut::activated, this, [this] { switchPage(-1); });
-}
-
-void TKolvar1Form::switchPage(int step)
-{
-    const int count = ui->pcKolvar->count();
-    ui->pcKolvar->setCurrentIndex((ui->pcKolvar->currentIndex() + step + count) % count);
-    // The keys go on to the list of the page now shown.
-    if (QWidget *page = ui->pcKolvar->currentWidget()) {
-        if (auto *grid = page->findChild<widgets::DBGrid *>())
-            grid->setFocus();
-    }
 }
 
 void TKolvar1Form::pcKolvarChange()

@@ -2,35 +2,22 @@
 
 #include "data/DossierCommands.h"
 #include "data/RecordCommands.h"
+#include "journal/AdminCommands.h"
+#include "journal/JournalFilterPanels.h"
 #include "journal/KolvarArguments.h"
-#include "util/Progress.h"
+#include "journal/OutputCommands.h"
 #include "widgets/DBGrid.h"
 
 #include <QMainWindow>
 #include <QStringList>
 #include <QVariant>
-#include <functional>
 #include <memory>
-#include <optional>
 
 class QCloseEvent;
 class QShowEvent;
 class TDMR;
 class TKolvarDForm;
-class TKolvarKontrolaForm;
 class TKolvarSettingsForm;
-class TKolvarVyradenieForm;
-class TKolvarZmenyForm;
-
-namespace reports {
-class PrintCommands;
-struct PrinterAccess;
-struct ListHeading;
-}
-namespace journal {
-class ExportCommand;
-class SealCommands;
-}
 class TRSpisForm;
 
 namespace Ui {
@@ -40,7 +27,9 @@ class TKolvar1Form;
 // The main window: the office choice, the dossier list, the journal and the unresolved list, and
 // the commands on records and dossiers. It owns no data; its grids show the data module's
 // queries, and its handlers ask the user, run the commands (RecordCommands, DossierCommands) and
-// show what they came to.
+// show what they came to. Beside it: the lists' set-up (JournalGrids, JournalColumns), the filter
+// panels (JournalFilterPanels), printing and export (OutputCommands) and the administrator's
+// commands (AdminCommands).
 class TKolvar1Form : public QMainWindow {
     Q_OBJECT
 
@@ -51,7 +40,7 @@ public:
     // The record detail dialog, created after this window; set before the window is shown.
     void setDetailForm(TKolvarDForm *form) { m_detail = form; }
     // The administrator's settings dialog, created after this window; set before it is shown.
-    void setSettingsForm(TKolvarSettingsForm *form) { m_settings = form; }
+    void setSettingsForm(TKolvarSettingsForm *form);
     // The dossier dialog, created after this window; set before the window is shown.
     void setDossierForm(TRSpisForm *form) { m_dossier = form; }
     // The command-line switches (without the program name); unset: the application's own.
@@ -76,8 +65,6 @@ public:
     void popupKolvarPopup();
 
     // Dossier commands.
-    void btnSpisyFilterClick();
-    void btnSpisyFiltrujClick();
     void popSpisyZaznamyClick();
     void popSpisyNovyClick();
     void popDennikSpisNovyClick();
@@ -94,30 +81,15 @@ public:
     void tbKoniecClick();
     void tbPomocClick();
 
-    // Output, history and settings commands.
-    void tbTlacClick();
-    void PostaTlac1Click();
-    void ExportToFileClick();
-    void popDennikZmenyClick();
+    // The administrator's settings and journal audit, as AdminCommands runs them (it also holds
+    // the seals and the disposal proposal; OutputCommands prints, exports and shows the change log).
     void mnuNastaveniaClick();
     void mnuKontrolaDennikaClick();
-    void mnuZapecatitClick();
-    void mnuPecatDnaClick();
-    void mnuExportPecatiClick();
-    void mnuNavrhVyradeniaClick();
     // Makes the progress bar of the journal audit; the window's own unless replaced (tests).
-    using AuditProgressFactory = std::function<util::Progress()>;
-    void setAuditProgress(AuditProgressFactory factory) { m_auditProgress = std::move(factory); }
+    void setAuditProgress(journal::AdminCommands::ProgressFactory factory);
     // The printers the print commands use; the machine's own unless replaced (tests).
     void setPrinters(reports::PrinterAccess printers);
-    // Finding records: the journal filter panel, the quick filters and the unresolved list.
-    void tbFilterClick();
-    void btnDennikFilterClick();
-    void btnDennikFiltrujClick();
-    void popFilterNevybaveneClick();
-    void popFilterNezaradeneClick();
-    void popFilterSuvisiaceClick();
-    void popFilterDOPClick();
+    // The unresolved list (the filter panels and quick filters are JournalFilterPanels').
     void tabNevybaveneShow();
 
     // The write right in the current office, as last applied to the commands.
@@ -131,7 +103,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool FormCloseQuery();
@@ -140,26 +111,12 @@ private:
     // window carries on.
     void onTriggered(QAction *action, void (TKolvar1Form::*handler)());
     void connectCommands();
-    void connectOutputCommands();
-    void connectFilterCommands();
-    // Closes the journal, adds or takes away the fragment in its statement and opens it again.
-    void toggleJournalFragment(const QString &fragment);
-    void clearFilterPanel();
-    void setUpGrids();
-    QList<widgets::DBGridColumn> scaledToFont(QList<widgets::DBGridColumn> columns) const;
-    void setUpIcons();
-    // The filter panels: opaque, at the lower right of their grid, Enter applies them.
-    void setUpFilterPanels();
-    void placeFilterPanels();
-    // Page keys (Ctrl+PgUp, Ctrl+PgDn) that work whichever control has the focus.
-    void setUpPageKeys();
-    void switchPage(int step);
+    void connectAdminCommands();
     // Each page shows its own list: "Nevybavené" the unresolved records, the other pages the
     // journal as the last command left it.
     void pcKolvarChange();
     // Asks whether a change the rules refused is given up; false: the clerk goes back to it.
     bool askDiscardEdit(const QString &reason);
-    void connectPrintHeading();
     reports::ListHeading listHeading(bool dossiers) const;
     void applyWriteRight(bool canWrite);
     bool onDossierPage() const;
@@ -168,9 +125,6 @@ private:
     void completeNewRecord();
     void newRecord(const QString &kind);
     bool editRecordInDialog();
-    // Which offices the journal audit checks: the one chosen in the window or all (unset).
-    // False when the user cancelled; scope then names the choice for the findings window.
-    bool askAuditScope(std::optional<int> &office, QString &scope);
 
     // Dossier commands.
     void connectDossierCommands();
@@ -182,6 +136,8 @@ private:
 
     TDMR &m_dm;
     std::unique_ptr<Ui::TKolvar1Form> ui;
+    // Works on the form's widgets, so it goes before the form does.
+    std::unique_ptr<journal::JournalFilterPanels> m_filters;
     RecordCommands m_records;
     DossierCommands m_dossiers;
     TKolvarDForm *m_detail = nullptr;
@@ -196,23 +152,11 @@ private:
     bool m_unresolvedShown = false;
     QString m_journalSQL;
     QWidget *m_page = nullptr;
-    // The period a list shows, named in its printed heading while the list's statement still
-    // begins with the one it was worked out for (quick filters only add to it).
-    struct ListPeriod {
-        QString sql;
-        QString text;
-    };
+    // The period each list shows, for its printed heading.
+    using ListPeriod = journal::ListPeriod;
     ListPeriod m_journalPeriod, m_savedJournalPeriod, m_dossierPeriod;
 
-    // Output, history and settings commands.
-    std::unique_ptr<reports::PrintCommands> m_print;
-    // Kept for the window's life, so the save dialog proposes the file chosen last.
-    std::unique_ptr<journal::ExportCommand> m_export;
-    TKolvarZmenyForm *m_history = nullptr;  // made on first use, a child of this window
-    TKolvarSettingsForm *m_settings = nullptr;
-    TKolvarKontrolaForm *m_kontrola = nullptr;  // made on first use, a child of this window
-    TKolvarVyradenieForm *m_vyradenie = nullptr;  // made on first use, a child of this window
-    AuditProgressFactory m_auditProgress;
-    std::unique_ptr<journal::SealCommands> m_seals;
+    std::unique_ptr<journal::OutputCommands> m_output;
+    std::unique_ptr<journal::AdminCommands> m_admin;
 };
 

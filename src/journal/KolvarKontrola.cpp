@@ -7,7 +7,7 @@
 #include <QHeaderView>
 #include <QShowEvent>
 
-namespace kontrola {
+namespace audit {
 
 util::Progress progressBar(QWidget *parent, int delayMs)
 {
@@ -18,7 +18,7 @@ util::Progress progressBar(QWidget *parent, int delayMs)
     return [bar](int done, int total) { return bar(done, total + 1); };
 }
 
-}  // namespace kontrola
+}  // namespace audit
 
 TKolvarKontrolaForm::TKolvarKontrolaForm(TDMR &dm, QWidget *parent)
     : QDialog(parent), m_dm(dm), ui(std::make_unique<Ui::TKolvarKontrolaForm>()),
@@ -50,7 +50,7 @@ void TKolvarKontrolaForm::setResult(const audit::Result &result, const QString &
 {
     m_table.fill(result.findings);
     ui->lSuhrn->setText(QStringLiteral("%1: %2, počet nálezov: %3.")
-                            .arg(scope, kontrola::checkedRecords(result.recordsChecked))
+                            .arg(scope, audit::checkedRecords(result.recordsChecked))
                             .arg(result.findings.size()));
 }
 

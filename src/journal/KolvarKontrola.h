@@ -16,13 +16,13 @@ namespace Ui {
 class TKolvarKontrolaForm;
 }
 
-namespace kontrola {
+namespace audit {
 
 // The audit's progress bar with a "Zrušiť" button, modal to the window, shown once the audit
 // takes longer than delayMs; false once the user asked to stop.
 util::Progress progressBar(QWidget *parent, int delayMs = widgets::ProgressDelayMs);
 
-}  // namespace kontrola
+}  // namespace audit
 
 // The findings of the journal audit, read-only, to be saved to a file or printed. Created once
 // and shown modally through the dialog service.
@@ -45,7 +45,7 @@ protected:
 private:
     TDMR &m_dm;
     std::unique_ptr<Ui::TKolvarKontrolaForm> ui;
-    kontrola::FindingsTable m_table;
+    audit::FindingsTable m_table;
     db::DataSource m_source;
     journal::ExportCommand m_export;
     reports::PrintCommands m_print;

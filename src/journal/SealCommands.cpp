@@ -120,16 +120,13 @@ std::optional<std::vector<seals::PrintedSeal>> SealCommands::askExportedSeals()
     std::vector<seals::PrintedSeal> none;
     if (!seals::tableExists(m_dm.DBR) || !seals::anySeal(m_dm.DBR))
         return none;
-    widgets::DialogService &dialogs = widgets::DialogService::instance();
-    const widgets::MsgResult answer =
-        dialogs.messageBox(QStringLiteral("Kontrola denníka"),
-                           QStringLiteral("Porovnať pečate denníka aj so súborom exportovaných pečatí?"),
-                           widgets::MsgIcon::Question, widgets::MsgButtons::YesNoCancel);
-    if (answer == widgets::MsgResult::Cancel)
+    const widgets::Choice answer = widgets::askYesNoCancel(
+        QStringLiteral("Porovnať pečate denníka aj so súborom exportovaných pečatí?"), QStringLiteral("Kontrola denníka"));
+    if (answer == widgets::Choice::Cancel)
         return std::nullopt;
-    if (answer != widgets::MsgResult::Yes)
+    if (answer == widgets::Choice::No)
         return none;
-    const QStringList files = dialogs.openFiles(QStringLiteral("Súbor exportovaných pečatí"), m_exportFile, TextFilter, false);
+    const QStringList files = widgets::DialogService::instance().openFiles(QStringLiteral("Súbor exportovaných pečatí"), m_exportFile, TextFilter, false);
     if (files.isEmpty())
         return std::nullopt;
     m_exportFile = files.first();

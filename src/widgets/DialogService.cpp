@@ -200,6 +200,15 @@ bool confirm(const QString &text, const QString &title, MsgIcon icon, MsgResult 
     return answer == MsgResult::Yes;
 }
 
+Choice askYesNoCancel(const QString &text, const QString &title, MsgIcon icon)
+{
+    switch (DialogService::instance().messageBox(title, text, icon, MsgButtons::YesNoCancel)) {
+    case MsgResult::Yes: return Choice::Yes;
+    case MsgResult::No: return Choice::No;
+    default: return Choice::Cancel;
+    }
+}
+
 void showError(const QString &text, const QString &title)
 {
     DialogService::instance().messageBox(title, text, MsgIcon::Error, MsgButtons::Ok);

@@ -75,6 +75,10 @@ void warn(const QString &text, const QString &title = util::ProgramName);
 // Enter answers Yes unless defaultButton says No.
 bool confirm(const QString &text, const QString &title = util::ProgramName, MsgIcon icon = MsgIcon::Question,
              MsgResult defaultButton = MsgResult::Yes);
+// askYesNoCancel: a Yes/No/Cancel question ("Áno", "Nie", "Zrušiť"); Enter answers Yes, Esc and the
+// window's close button Cancel. Any answer but Yes or No counts as Cancel.
+enum class Choice { Yes, No, Cancel };
+Choice askYesNoCancel(const QString &text, const QString &title = util::ProgramName, MsgIcon icon = MsgIcon::Question);
 // showError: the error box, error icon, OK. The exception form shows util::errorText of the error.
 void showError(const QString &text, const QString &title = util::ProgramName);
 void showError(std::exception_ptr error);
