@@ -159,12 +159,15 @@ int main(int argc, char **argv)
     std::printf("records: %d rounds of %d, demo and large in turn\n\n", rounds, records);
     std::printf("%-44s %12s %12s %8s\n", "median per record", "demo (400)", "large", "ratio");
     bool within = true;
-    // Records made in two program folders in turn, `rounds` times; the medians of the second
-    // against the first printed.
+    // Records made in two program folders in turn, `rounds` times, the one that goes first
+    // changing every round (what runs second in the process pays a little more); the medians of
+    // the second against the first printed.
     auto compare = [&](const char *what, const QString &first, const QString &second, bool taken, double target) {
         Times firstTimes, secondTimes;
         for (int r = 0; r < rounds; ++r) {
-            if (!newRecords(first, records, taken, firstTimes) || !newRecords(second, records, taken, secondTimes))
+            const bool ok = r % 2 == 0 ? newRecords(first, records, taken, firstTimes) && newRecords(second, records, taken, secondTimes)
+                                       : newRecords(second, records, taken, secondTimes) && newRecords(first, records, taken, firstTimes);
+            if (!ok)
                 return false;
         }
         const double ratio = bench::median(secondTimes.wall) / bench::median(firstTimes.wall);

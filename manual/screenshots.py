@@ -374,8 +374,14 @@ def pictures(d, work):
         d.shoot("kontrola-otazka.png", question)
         d.click(d.control(question, "push button", "OK"))
         d.gone(question)
-        # A progress window first on a large journal, then the findings or a message.
+        # A journal with seals (the demo one is sealed at the first start) asks whether to compare
+        # them with an exported file too: not this time.
         window = d.other_window(main(), timeout=300)
+        if search(window, "push button", "Zrušiť") and search(window, "push button", "Nie"):
+            d.click(d.control(window, "push button", "Nie"))
+            d.gone(window)
+            window = d.other_window(main(), timeout=300)
+        # A progress window first on a large journal, then the findings or a message.
         d.shoot("kontrola-vysledok.png", window)
         close(window, "OK", "Zavrieť", "Close")
 

@@ -240,7 +240,18 @@ private slots:
         TDMR &dm = f.create();
         SetSQL(dm.QKolvar, QStringLiteral("select * from Kolvar where odosielatel='%1'").arg(Sender));
         dm.QKolvar.Open();
-        QCOMPARE(dm.QKolvar.RecordCount(), 1);
+        if (dm.QKolvar.RecordCount() != 1) {
+            // What did arrive, to tell keys lost on the way from a record stored wrong.
+            db::Query last(&dm.DBR);
+            last.setSQLText(QStringLiteral("select id_posty, odosielatel, adresat, vec from Kolvar order by d_zmeny desc, c_posty desc"));
+            last.Open();
+            QStringList newest;
+            for (int i = 0; i < last.FieldCount(); ++i)
+                newest << last.Fields(i).FieldName() + QLatin1Char('=') + last.Fields(i).AsString();
+            QFAIL(qPrintable(QStringLiteral("%1 records with the sender typed; the newest: %2")
+                                 .arg(dm.QKolvar.RecordCount())
+                                 .arg(newest.join(QStringLiteral(", ")))));
+        }
         const QString id = dm.QKolvar.FieldByName(QStringLiteral("id_posty")).AsString();
         QCOMPARE(dm.QKolvar.FieldByName(QStringLiteral("typ_posty1")).AsString(), QStringLiteral("D"));
         QCOMPARE(dm.QKolvar.FieldByName(QStringLiteral("d_posty")).AsDateTime().date(), QDate::currentDate());
