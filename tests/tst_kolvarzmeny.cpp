@@ -89,12 +89,22 @@ private slots:
         const Rows c = h.show(QStringLiteral("A-240003-"));
         KOLVAR_VERIFY_SCRIPT(h.f.dialogs);
         QCOMPARE(a, Rows({Titles,
-                          {"04.03.24 16:02", "Zaevidovanie", "novak", ""},
-                          {"05.03.24 09:15", "Zmena", "kovacova", "vec"},
-                          {"05.03.24 09:15", "Pridelenie", "novak", "Ekonomický odbor"}}));
-        QCOMPARE(b, Rows({Titles, {"06.03.24 10:30", "Vybavenie", "kovacova", "vybavené"}}));
+                          {"04.03.2024 16:02", "Zaevidovanie", "novak", ""},
+                          {"05.03.2024 09:15", "Zmena", "kovacova", "vec"},
+                          {"05.03.2024 09:15", "Pridelenie", "novak", "Ekonomický odbor"}}));
+        QCOMPARE(b, Rows({Titles, {"06.03.2024 10:30", "Vybavenie", "kovacova", "vybavené"}}));
         QCOMPARE(c, Rows({Titles}));
         QVERIFY(!h.dm->QKolvarZmeny.Active());
+    }
+
+    // The moment is shown in the desktop's one date form, the year whole.
+    void momentInTheLocalesDateForm()
+    {
+        History h;
+        platform::FormatSettings::setCurrent(platform::FormatSettings::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
+        const Rows b = h.show(QStringLiteral("A-240002-"));
+        platform::FormatSettings::setCurrent(platform::FormatSettings::slovak());
+        QCOMPARE(b.value(1).value(0), QStringLiteral("03/06/2024 10:30"));
     }
 
     // The log query may still be open on the record posted last: the window reads afresh.

@@ -3,6 +3,7 @@
 #include "ui_KolvarZmeny.h"
 
 #include "data/KolvarDM.h"
+#include "platform/FormatSettings.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -25,11 +26,15 @@ TKolvarZmenyForm::TKolvarZmenyForm(TDMR &dm, QWidget *parent)
     grid->horizontalHeader()->setSectionsMovable(true);
     grid->verticalHeader()->setVisible(true);
     grid->setDataSource(&dm.DSKolvarZmeny);
-    // Wide enough for a whole date and time in the font in use.
+    // The moment in the locale's one date form, the year whole, and the time to the minute; the
+    // column wide enough for it in the font in use.
+    const platform::FormatSettings &formats = platform::FormatSettings::current();
+    const QString moment = formats.shortDateFormat.toLower() + QStringLiteral(" hh:nn");
     const QFontMetrics metrics(grid->font());
-    const int dateWidth = std::max({80, metrics.horizontalAdvance(QStringLiteral("00.00.00 00:00")) + 12,
-                                    metrics.horizontalAdvance(QStringLiteral("Dátum a čas")) + 16});
-    grid->setColumns({{QStringLiteral("Dátum a čas"), QStringLiteral("d_zapis"), dateWidth, true, {}, QStringLiteral("dd.mm.yy hh:nn")},
+    const int dateWidth =
+        std::max({80, metrics.horizontalAdvance(formats.formatDateTime(moment, QDateTime(QDate(2000, 12, 28), QTime(20, 58)))) + 12,
+                  metrics.horizontalAdvance(QStringLiteral("Dátum a čas")) + 16});
+    grid->setColumns({{QStringLiteral("Dátum a čas"), QStringLiteral("d_zapis"), dateWidth, true, {}, moment},
                       {QStringLiteral("Akcia"), QStringLiteral("nazov"), 100},
                       {QStringLiteral("Užívateľ"), QStringLiteral("kto_zapis"), 100},
                       {QStringLiteral("Poznámka"), QStringLiteral("poznamka"), 100, false}});
