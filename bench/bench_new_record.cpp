@@ -88,9 +88,9 @@ bool newRecords(const QString &folder, int records, bool taken, Times &times)
     return true;
 }
 
-// A program folder like `like` whose INI file names a copy of the journal without the seal table
-// and its indexes. Empty on success, otherwise what went wrong.
-QString withoutSeals(const QString &journal, const QString &like, const QString &folder)
+// A program folder like `like` whose INI file names a copy of the journal, with the statements
+// run on the copy. Empty on success, otherwise what went wrong.
+QString journalCopy(const QString &journal, const QString &like, const QString &folder, const QString &statements = {})
 {
     QDir().mkpath(folder);
     const QString copy = folder + QStringLiteral("/Kolvar.sdb");
@@ -103,11 +103,12 @@ QString withoutSeals(const QString &journal, const QString &like, const QString 
     QByteArray text = likeIni.readAll();
     text.replace(QFile::encodeName(like), QFile::encodeName(folder));
     ini.write(text);
-    db::Connection c;
-    c.DatabaseName = copy;
-    c.Open();
-    c.executeScript(QStringLiteral("DROP TABLE IF EXISTS KolvarPecate; DROP INDEX IF EXISTS KolvarZmenyDZapis; "
-                                   "DROP INDEX IF EXISTS KolvarPodatelnaDZmeny;"));
+    if (!statements.isEmpty()) {
+        db::Connection c;
+        c.DatabaseName = copy;
+        c.Open();
+        c.executeScript(statements);
+    }
     return QString();
 }
 
@@ -139,11 +140,6 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("large journal: %s (copied in %.1f s)\n", qPrintable(largeDb), copying.nsecsElapsed() / 1e9);
-    const QString plain = folders.dir.filePath(QStringLiteral("plain"));
-    if (const QString error = withoutSeals(largeDb, large, plain); !error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
     {
         db::Connection c;
         c.DatabaseName = copy;
@@ -154,6 +150,21 @@ int main(int argc, char **argv)
         options.now = QDateTime::currentDateTime();
         const std::size_t made = seals::sealPastDays(c, options).made.size();
         std::printf("large journal's history sealed: %zu seals in %.1f s\n", made, sealing.nsecsElapsed() / 1e9);
+    }
+    // The seals compared on two copies of the sealed journal made now, before the other
+    // comparisons add records of today to the large one (which the window lists): the same
+    // history, one of them without the seal table and the indexes sealing reads by, as a
+    // journal kept before the seals.
+    const QString sealed = folders.dir.filePath(QStringLiteral("sealed"));
+    const QString plain = folders.dir.filePath(QStringLiteral("plain"));
+    for (const auto &[folder, statements] :
+         {std::pair{sealed, QString()},
+          std::pair{plain, QStringLiteral("DROP TABLE IF EXISTS KolvarPecate; DROP INDEX IF EXISTS KolvarZmenyDZapis; "
+                                          "DROP INDEX IF EXISTS KolvarPodatelnaDZmeny;")}}) {
+        if (const QString error = journalCopy(copy, large, folder, statements); !error.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
     }
 
     std::printf("records: %d rounds of %d, demo and large in turn\n\n", rounds, records);
@@ -183,7 +194,7 @@ int main(int argc, char **argv)
         || !compare("number taken meanwhile, renumbered: wall", demo, large, true, 1.2))
         return 1;
     std::printf("\n%-44s %12s %12s %8s\n", "median per record, large journal", "no seals", "sealed", "ratio");
-    if (!compare("new incoming record: wall", plain, large, false, 1.05))
+    if (!compare("new incoming record: wall", plain, sealed, false, 1.05))
         return 1;
     std::printf("\nwithin target: %s\n", within ? "yes" : "no");
     return 0;
