@@ -243,7 +243,7 @@ private slots:
         if (dm.QKolvar.RecordCount() != 1) {
             // What did arrive, to tell keys lost on the way from a record stored wrong.
             db::Query last(&dm.DBR);
-            last.setSQLText(QStringLiteral("select id_posty, odosielatel, adresat, vec from Kolvar order by d_zmeny desc, c_posty desc"));
+            last.setSQLText(QStringLiteral("select id_posty, odosielatel, adresat, vec, kto_zapis from Kolvar where c_podatelne=1 order by c_posty desc"));
             last.Open();
             QStringList newest;
             for (int i = 0; i < last.FieldCount(); ++i)
