@@ -778,9 +778,15 @@ bool DBGrid::storePendingEdit(QString *error)
         if (error)
             *error = reason;
         if (!q->IsEditing() && !typed.empty()) {
-            q->Edit();
-            for (const auto &[i, value] : typed)
-                q->Fields(i).setValue(value);
+            try {
+                q->Edit();
+                for (const auto &[i, value] : typed)
+                    q->Fields(i).setValue(value);
+            } catch (...) {
+                // The row takes the text no more (its rules changed meanwhile): it stays as stored.
+                if (q->IsEditing())
+                    q->Cancel();
+            }
         }
         return false;
     };
