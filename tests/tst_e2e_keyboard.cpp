@@ -14,7 +14,11 @@
 
 namespace {
 
-const QString Sender = QStringLiteral("Mestský úrad Senec");
+// Plain letters: xdotool now and then loses an accented letter on its way to the program (seen as
+// "Mestsk úrad Senec" and "Mestský rad Senec", typed as text, a letter at a time or by the key's
+// name alike), which would fail the test for the tool's sake. Accented texts are stored and read
+// back by the window and data tests.
+const QString Sender = QStringLiteral("Mestsky urad Senec");
 
 // Runs a tool to its end; its standard output.
 QString run(const QString &program, const QStringList &arguments, const QProcessEnvironment &env, int timeoutMs = 30000)
