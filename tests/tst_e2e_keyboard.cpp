@@ -60,16 +60,8 @@ class TestE2eKeyboard : public QObject {
     // given locale (empty: the test's own); its main window's id, empty when it did not appear.
     QString startKolvar(const QTemporaryDir &folder, const QString &locale = QString())
     {
-        const QString program = folder.filePath(QStringLiteral("kolvar"));
-        if (!QFile::copy(QStringLiteral(KOLVAR_EXECUTABLE), program))
-            return QString();
-        QProcessEnvironment demoEnv = QProcessEnvironment::systemEnvironment();
-        demoEnv.insert(QStringLiteral("KOLVAR_GENERATE"), QStringLiteral(KOLVAR_GENERATE_EXECUTABLE));
-        demoEnv.insert(QStringLiteral("KOLVAR_DEMO_RECORDS"), QStringLiteral("200"));
-        QProcess demo;
-        demo.setProcessEnvironment(demoEnv);
-        demo.start(QStringLiteral("bash"), {QStringLiteral(KOLVAR_SOURCE_DIR "/scripts/make-demo-db.sh"), folder.path()});
-        if (!demo.waitForFinished(60000) || demo.exitCode() != 0)
+        const QString program = programFolder(folder, 200);
+        if (program.isEmpty())
             return QString();
         QProcessEnvironment env = m_env;
         if (!locale.isEmpty()) {
@@ -155,19 +147,28 @@ class TestE2eKeyboard : public QObject {
         QTest::qWait(150);
     }
 
-    // Copies the program into folder with a fresh demo database beside it and starts it there.
-    bool startOnDemoDatabase(QProcess &program, const QTemporaryDir &folder, const QProcessEnvironment &env)
+    // The program copied into folder with a fresh demo database of that many records beside it;
+    // the executable's path, empty when either failed.
+    QString programFolder(const QTemporaryDir &folder, int records)
     {
         const QString executable = folder.filePath(QStringLiteral("kolvar"));
         if (!QFile::copy(QStringLiteral(KOLVAR_EXECUTABLE), executable))
-            return false;
+            return QString();
         QProcessEnvironment demoEnv = QProcessEnvironment::systemEnvironment();
         demoEnv.insert(QStringLiteral("KOLVAR_GENERATE"), QStringLiteral(KOLVAR_GENERATE_EXECUTABLE));
-        demoEnv.insert(QStringLiteral("KOLVAR_DEMO_RECORDS"), QStringLiteral("50"));
+        demoEnv.insert(QStringLiteral("KOLVAR_DEMO_RECORDS"), QString::number(records));
         QProcess demo;
         demo.setProcessEnvironment(demoEnv);
         demo.start(QStringLiteral("bash"), {QStringLiteral(KOLVAR_SOURCE_DIR "/scripts/make-demo-db.sh"), folder.path()});
         if (!demo.waitForFinished(60000) || demo.exitCode() != 0)
+            return QString();
+        return executable;
+    }
+    // Copies the program into folder with a fresh demo database beside it and starts it there.
+    bool startOnDemoDatabase(QProcess &program, const QTemporaryDir &folder, const QProcessEnvironment &env)
+    {
+        const QString executable = programFolder(folder, 50);
+        if (executable.isEmpty())
             return false;
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(folder.path());

@@ -56,6 +56,26 @@ void scanTopLevel(const QString &sql, F onChar)
     }
 }
 
+// scanTopLevel with the depth of brackets: visit(i, depth) for each character that is not a
+// bracket, returning where to go on.
+template <typename Visit>
+void scanWithDepth(const QString &sql, Visit visit)
+{
+    int depth = 0;
+    scanTopLevel(sql, [&](int i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('(')) {
+            ++depth;
+            return i + 1;
+        }
+        if (c == QLatin1Char(')')) {
+            --depth;
+            return i + 1;
+        }
+        return visit(i, depth);
+    });
+}
+
 }  // namespace
 
 ParsedSql parseSqlParams(const QString &sql)
@@ -98,20 +118,11 @@ QStringList distinctParamNames(const QString &sql)
 QString firstTableName(const QString &sql)
 {
     QString table;
-    int depth = 0;
     bool done = false;
-    scanTopLevel(sql, [&](int i) {
+    scanWithDepth(sql, [&](int i, int depth) {
         if (done)
             return int(sql.size());
         const QChar c = sql.at(i);
-        if (c == QLatin1Char('(')) {
-            ++depth;
-            return i + 1;
-        }
-        if (c == QLatin1Char(')')) {
-            --depth;
-            return i + 1;
-        }
         if (depth != 0 || !c.isLetter() || (i > 0 && isNameChar(sql.at(i - 1))))
             return i + 1;
         if (sql.mid(i, 4).compare(QLatin1String("from"), Qt::CaseInsensitive) != 0
@@ -146,17 +157,8 @@ bool acceptsOrderBy(const QString &sql)
     if (trimmed.endsWith(QLatin1Char(';')))
         return false;
     QStringList words;  // the top-level words, lower case
-    int depth = 0;
-    scanTopLevel(sql, [&](int i) {
+    scanWithDepth(sql, [&](int i, int depth) {
         const QChar c = sql.at(i);
-        if (c == QLatin1Char('(')) {
-            ++depth;
-            return i + 1;
-        }
-        if (c == QLatin1Char(')')) {
-            --depth;
-            return i + 1;
-        }
         if (!isNameStart(c))
             return i + 1;
         int j = i + 1;
