@@ -1,6 +1,7 @@
 // The dataset layer: fetching, editing, pending rows and their writing, filters, navigation.
 #include "TestDatabase.h"
 
+#include "db/AtomicWrite.h"
 #include "db/DataSource.h"
 #include "db/Query.h"
 #include "db/SqlParams.h"
@@ -783,6 +784,51 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, hidden);
         QCOMPARE(db::withoutPasswords(text), hidden);
+    }
+
+    // The rows waiting in a query go to the database whole, all of them or none, and the write
+    // leaves no lock behind. Every case writes one row first: a write of one row runs as a
+    // statement of its own, and the write after it must still be one unit.
+    void aWriteIsWholeWhateverItsSize_data()
+    {
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("one row") << QStringList{QStringLiteral("A-240011-")} << true;
+        QTest::newRow("one row, refused") << QStringList{QStringLiteral("A-240002-")} << false;
+        QTest::newRow("two rows") << QStringList{QStringLiteral("A-240011-"), QStringLiteral("A-240012-")} << true;
+        QTest::newRow("two rows, the second refused") << QStringList{QStringLiteral("A-240011-"), QStringLiteral("A-240001-")}
+                                                      << false;
+    }
+    void aWriteIsWholeWhateverItsSize()
+    {
+        QFETCH(QStringList, ids);
+        QFETCH(bool, written);
+        TestDatabase t(QString::fromUtf8(Schema));
+        auto q = openJournal(*t.connection);
+        const auto add = [&](const QString &id) {
+            q->Append();
+            q->FieldByName(QStringLiteral("id_posty")).setAsString(id);
+            q->Post();
+        };
+        add(QStringLiteral("A-240010-"));
+        QVERIFY(db::writeAtomically(*t.connection, {q.get()}).written());
+        for (const QString &id : ids)
+            add(id);
+        const db::WriteOutcome outcome = db::writeAtomically(*t.connection, {q.get()});
+
+        QCOMPARE(outcome.written(), written);
+        QCOMPARE(q->ChangeCount(), written ? 0 : int(ids.size()));
+        auto other = t.another();
+        other->execute(QStringLiteral("PRAGMA busy_timeout = 200"));
+        QStringList expected{QStringLiteral("insert A-240010-")};
+        for (const QString &id : ids) {
+            if (written)
+                expected << QStringLiteral("insert ") + id;
+        }
+        QCOMPARE(writes(*other), expected);
+        // Nothing stays locked: another workstation writes at once.
+        other->execute(QStringLiteral("update Spis set popis='iná stanica' where id_spisu='A-240001-'"));
+        other->SQLTransaction().CommitRetaining();
     }
 
     void readsHoldNoLock()

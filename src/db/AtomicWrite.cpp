@@ -21,6 +21,20 @@ void rollback(Connection &connection, const std::vector<Query *> &queries, bool 
         connection.execute(sql);
 }
 
+// The rows waiting in the queries, or -1 when a row is still being edited (its post may add more).
+int pendingRows(const std::vector<Query *> &queries)
+{
+    int rows = 0;
+    for (const Query *q : queries) {
+        if (!q->Active())
+            continue;
+        if (q->IsEditing())
+            return -1;
+        rows += q->ChangeCount();
+    }
+    return rows;
+}
+
 }  // namespace
 
 WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> &queries,
@@ -32,6 +46,10 @@ WriteOutcome writeAtomically(Connection &connection, const std::vector<Query *> 
     const bool toSavepoint = dialect.hasSavepoints() && connection.inDatabaseTransaction();
     if (toSavepoint)
         connection.execute(dialect.savepoint(SavepointName));
+    // One row and nothing besides is one statement, whole by itself: no transaction is begun for it.
+    std::optional<Connection::StatementsCommitThemselves> alone;
+    if (!connection.inDatabaseTransaction() && !statements && pendingRows(queries) == 1)
+        alone.emplace(connection);
     WriteOutcome outcome;
     try {
         for (Query *q : queries) {

@@ -20,7 +20,8 @@ struct WriteOutcome {
 // Writes the pending rows of the queries, in the order given, as one unit: a savepoint of the
 // connection's dialect around them when the transaction already holds other work, otherwise the
 // transaction itself (MS Access, without savepoints, always rolls back its whole transaction).
-// Inactive queries are skipped.
+// A single row with nothing else in the transaction is written as a statement of its own, which
+// the engine commits whole. Inactive queries are skipped.
 // - All written: the savepoint is released, the transaction committed (and continued) and the
 //   rows are marked as written.
 // - A row refused: everything is rolled back, every row stays pending, the transaction is

@@ -101,7 +101,7 @@ static Backend &requireOpen(std::unique_ptr<Backend> &backend)
 void Connection::beginIfNeeded()
 {
     Backend &b = requireOpen(m_backend);
-    if (m_transaction.Active() && !b.inTransaction())
+    if (m_transaction.Active() && !m_autocommit && !b.inTransaction())
         b.begin();
 }
 

@@ -117,6 +117,24 @@ public:
     // on close when the tables have grown. Only for a database known to be the program's own.
     void keepPlannerStatistics();
 
+    // While one lives, writes run on their own and the engine commits each as it runs, instead of
+    // opening the connection's transaction: for a write of one statement, which the engine keeps
+    // whole anyway, without the round trips of beginning and ending a transaction.
+    class StatementsCommitThemselves {
+    public:
+        explicit StatementsCommitThemselves(Connection &connection) : m_connection(connection), m_was(connection.m_autocommit)
+        {
+            connection.m_autocommit = true;
+        }
+        ~StatementsCommitThemselves() { m_connection.m_autocommit = m_was; }
+        StatementsCommitThemselves(const StatementsCommitThemselves &) = delete;
+        StatementsCommitThemselves &operator=(const StatementsCommitThemselves &) = delete;
+
+    private:
+        Connection &m_connection;
+        bool m_was;
+    };
+
     // For the transaction object.
     void beginIfNeeded();
     void commitDatabase();
@@ -127,6 +145,7 @@ private:
     std::unique_ptr<Backend> m_backend;
     Transaction m_transaction;
     QHash<QString, TableInfo> m_tables;
+    bool m_autocommit = false;
 };
 
 // The internal interface of the two connector types.
