@@ -3,6 +3,9 @@
 // module over ODBC, register records one after another as the record commands and the detail
 // dialog do: the number reserved by storing the row at once, then sender, addressee, subject and
 // a 4 KB attachment stored in the database, confirmed. All start together and all use office 1.
+// The same N workstations then run again, each in an office of its own: nothing is shared, no
+// number and no lock, so their percentile is what this machine gives N workstations whatever the
+// numbering does (client programs and server share its processor cores).
 //   bench_server_workstations [RECORDS] [--no-lock]
 //     RECORDS: records per workstation (default 25; the run of one workstation makes 100)
 //     --no-lock: the workstations take numbers without the office's lock, by the old rule alone
@@ -12,7 +15,7 @@
 // record's time against the one of a single workstation; beside it the 95th percentile of the
 // reservation alone (waiting for the office's number included), where the workstations queue.
 // Targets: renumberings per record <= 0.1 at 16 and 64, no record given up, the percentile
-// ratio at most N/2 (better than one workstation at a time on two processor cores).
+// ratio at most N/2 (better than one workstation at a time).
 #include "ServerJournal.h"
 #include "data/KolvarDM.h"
 #include "data/RecordCommands.h"
@@ -22,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -40,8 +44,8 @@ struct Report {
     std::vector<double> times, reservations;
 };
 
-// One workstation: waits for "go" on its input, then registers the records.
-int workstation(const QString &folder, const QString &user, int count, bool useLock)
+// One workstation: waits for "go" on its input, then registers the records in the office.
+int workstation(const QString &folder, const QString &user, int count, bool useLock, int office)
 {
     widgets::ScriptedDialogService dialogs;
     widgets::DialogServiceScope scope(&dialogs);
@@ -58,9 +62,9 @@ int workstation(const QString &folder, const QString &user, int count, bool useL
     }
     dm.numberLockEnabled = useLock;
     // The journal window's list: the office's records of the day.
-    dm.SetPodatelna(1);
+    dm.SetPodatelna(qint16(office));
     dm.QRPodatelne.Open();
-    SetSQL(dm.QKolvar, QStringLiteral("select * from Kolvar where c_podatelne=1 and d_posty=") + dm.SQLDate(dm.Today()));
+    SetSQL(dm.QKolvar, QStringLiteral("select * from Kolvar where c_podatelne=%1 and d_posty=").arg(office) + dm.SQLDate(dm.Today()));
     dm.QKolvar.Open();
     const QString scan = folder + user + QStringLiteral(".pdf");
     {
@@ -134,13 +138,13 @@ struct Run {
 };
 
 // The journal after a run: every record stored once with its creation entry and attachment,
-// the numbers without a gap.
+// the numbers of each office without a gap.
 bool intactJournal(const DataModuleFixture &fx, int expected, QString &problem)
 {
     auto c = fx.connect();
     const auto value = [&](const char *sql) { return scalar(*c, QString::fromLatin1(sql)).toLongLong(); };
     const qlonglong rows = value("select count(*) from Kolvar");
-    const qlonglong span = value("select max(c_posty) - min(c_posty) + 1 from Kolvar");
+    const qlonglong span = value("select sum(n) from (select max(c_posty) - min(c_posty) + 1 n from Kolvar group by c_podatelne) o");
     const qlonglong created = value("select count(distinct id_posty) from KolvarZmeny where akcia=0");
     const qlonglong attached = value("select count(*) from KolvarPrilohy p join Kolvar k on k.id_posty=p.id_posty "
                                      "where length(p.data)=4096");
@@ -150,7 +154,7 @@ bool intactJournal(const DataModuleFixture &fx, int expected, QString &problem)
     return rows == expected && span == rows && created == rows && attached == rows && reservations == 0;
 }
 
-bool run(int workstations, int records, bool useLock, Run &out)
+bool run(int workstations, int records, bool useLock, bool ownOffices, Run &out)
 {
     out.workstations = workstations;
     out.records = records;
@@ -158,6 +162,13 @@ bool run(int workstations, int records, bool useLock, Run &out)
     fx.setEngine(QStringLiteral("MariaDB"));
     fx.createDatabase();
     fx.writeIni(QStringLiteral("[Zaznamy]\nZmena=1\n[Prilohy]\nAdresar=Databaza\n"));
+    if (ownOffices) {
+        // The journal has offices 1 and 2; the others are made here.
+        auto c = fx.connect();
+        for (int office = 3; office <= workstations; ++office)
+            c->execute(QStringLiteral("insert into RPodatelne (c_podatelne, znak, nazov) values (%1, 'P%1', 'Podateľňa %1')").arg(office));
+        c->SQLTransaction().CommitRetaining();
+    }
 
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int w = 0; w < workstations; ++w) {
@@ -165,7 +176,8 @@ bool run(int workstations, int records, bool useLock, Run &out)
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(QCoreApplication::applicationFilePath(),
                  {QStringLiteral("--workstation"), fx.folder(), QStringLiteral("referent%1").arg(w, 2, 10, QLatin1Char('0')),
-                  QString::number(records), useLock ? QStringLiteral("1") : QStringLiteral("0")});
+                  QString::number(records), useLock ? QStringLiteral("1") : QStringLiteral("0"),
+                  QString::number(ownOffices ? w + 1 : 1)});
         processes.push_back(std::move(p));
     }
     for (auto &p : processes) {
@@ -219,8 +231,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 6 && args[1] == QLatin1String("--workstation"))
-        return workstation(args[2], args[3], args[4].toInt(), args[5] == QLatin1String("1"));
+    if (args.size() == 7 && args[1] == QLatin1String("--workstation"))
+        return workstation(args[2], args[3], args[4].toInt(), args[5] == QLatin1String("1"), args[6].toInt());
     if (!serverjournal::serverGiven())
         return 2;
     const bool useLock = !args.contains(QStringLiteral("--no-lock"));
@@ -232,13 +244,14 @@ int main(int argc, char **argv)
 
     std::printf("office's number lock: %s; %d records a workstation, %d for the single one\n",
                 useLock ? "on" : "OFF (the old rule alone)", records, SingleRecords);
-    std::printf("each record: number reserved, sender, addressee, subject, a %d-byte attachment in the database, confirmed\n\n",
+    std::printf("each record: number reserved, sender, addressee, subject, a %d-byte attachment in the database, confirmed\n",
                 AttachmentBytes);
+    std::printf("workstations and server on this machine's %d processor cores\n\n", QThread::idealThreadCount());
     std::printf("%12s %8s %13s %9s %8s %10s %9s %11s %10s %8s\n", "workstations", "records", "renumbered/r", "given up",
                 "no lock", "records/s", "p95 ms", "reserve p95", "p95 ratio", "target");
     std::fflush(stdout);
     Run single;
-    if (!run(1, SingleRecords, useLock, single))
+    if (!run(1, SingleRecords, useLock, false, single))
         return 1;
     const double p95Single = percentile(single.total.times, 0.95);
     bool within = single.intact;
@@ -259,13 +272,27 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     };
     print(single);
-    for (int n : {4, 16, 64}) {
+    constexpr int Counts[] = {4, 16, 64};
+    for (int n : Counts) {
         Run r;
-        if (!run(n, records, useLock, r))
+        if (!run(n, records, useLock, false, r))
             return 1;
         print(r);
     }
     std::printf("\ntargets: renumbered per record <= 0.1 at 16 and 64, none given up, p95 ratio <= N/2, journal intact\n");
-    std::printf("within target: %s\n", within ? "yes" : "no");
+
+    std::printf("\nthe same workstations, each in an office of its own (no number, no lock shared): what this machine gives\n");
+    std::printf("%12s %8s %10s %9s %10s %10s\n", "workstations", "records", "records/s", "p95 ms", "p95 ratio", "journal");
+    for (int n : Counts) {
+        Run r;
+        if (!run(n, records, useLock, true, r))
+            return 1;
+        std::printf("%12d %8d %10.1f %9.1f %10.2f %10s\n", n, int(r.total.times.size()), r.total.times.size() / r.seconds,
+                    percentile(r.total.times, 0.95), percentile(r.total.times, 0.95) / p95Single,
+                    r.intact && r.total.givenUp == 0 ? "intact" : qPrintable(r.problem));
+        std::fflush(stdout);
+    }
+
+    std::printf("\nwithin target: %s\n", within ? "yes" : "no");
     return 0;
 }
