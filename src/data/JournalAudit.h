@@ -64,7 +64,7 @@ struct Options {
     std::vector<seals::PrintedSeal> exportedSeals{};
     // Attachments kept in this folder: its files that no attachment row lists are reported (in
     // an audit of every office, as a file belongs to no office). Empty: kept in the database.
-    QString attachmentsFolder;
+    QString attachmentsFolder{};
 };
 
 struct Result {

@@ -42,9 +42,9 @@ struct MainWindowSetup {
 struct TestRecord {
     QString kind = QStringLiteral("D");
     int daysAgo = 0;
-    QString creator;  // empty: the window's user
+    QString creator{};  // empty: the window's user
     QString sender = QStringLiteral("Ján Kováč");
-    QString dossier;
+    QString dossier{};
 };
 
 class MainWindowFixture {
