@@ -7,7 +7,7 @@
 // number and no lock, so their percentile is what this machine gives N workstations whatever the
 // numbering does (client programs and server share its processor cores).
 //   bench_server_workstations [RECORDS] [--no-lock]
-//     RECORDS: records per workstation (default 25; the run of one workstation makes 100)
+//     RECORDS: records per workstation (default 100, as many as the run of one workstation makes)
 //     --no-lock: the workstations take numbers without the office's lock, by the old rule alone
 // Needs KOLVAR_TEST_MARIADB (bench/run-server-benchmarks.sh starts a private server).
 // For N = 1, 4, 16 and 64 workstations it prints the renumberings a record needed (another
@@ -237,7 +237,7 @@ int main(int argc, char **argv)
         return 2;
     const bool useLock = !args.contains(QStringLiteral("--no-lock"));
     // The count is the one argument that is not an option, wherever it stands.
-    int records = 25;
+    int records = 100;
     for (const QString &a : args.mid(1))
         if (!a.startsWith(QLatin1String("--")))
             records = std::max(1, a.toInt());
