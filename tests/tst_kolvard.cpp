@@ -941,9 +941,11 @@ void TestKolvarD::scan_data()
     QTest::addColumn<int>("chosen");
     QTest::addColumn<bool>("confirmPreview");
     QTest::addColumn<int>("attachments");
-    QTest::newRow("page confirmed") << 1 << true << 1;
-    QTest::newRow("preview dropped") << 1 << false << 0;
-    QTest::newRow("no scanner chosen") << 0 << true << 0;
+    QTest::addColumn<bool>("planted");  // another user's link waits at the page's name in the temporary folder
+    QTest::newRow("page confirmed") << 1 << true << 1 << false;
+    QTest::newRow("preview dropped") << 1 << false << 0 << false;
+    QTest::newRow("no scanner chosen") << 0 << true << 0 << false;
+    QTest::newRow("a link planted at the page's name") << 1 << true << 1 << true;
 }
 
 void TestKolvarD::scan()
@@ -951,9 +953,18 @@ void TestKolvarD::scan()
     QFETCH(int, chosen);
     QFETCH(bool, confirmPreview);
     QFETCH(int, attachments);
+    QFETCH(bool, planted);
     Detail d;
     d.scanner.chosen = chosen;
     const QString id = d.newRecord(QStringLiteral("D"));
+    const QString victim = d.f.folder() + QStringLiteral("zmluva.pdf");
+    const QString link = d.temp() + QStringLiteral("/scan_A-240001-.jpg");
+    if (planted) {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("zmluva") == 6);
+        file.close();
+        QVERIFY(QFile::link(victim, link));
+    }
     int listed = -1;
     d.f.dialogs.queueModal([&](QDialog *) {
         QTest::mouseClick(d.w<QToolButton>("btnScan"), Qt::LeftButton);
@@ -984,7 +995,14 @@ void TestKolvarD::scan()
         QVERIFY(stored.loadFromData(q.Fields(1).AsBytes(), "JPG"));
         QCOMPARE(stored.size(), d.scanner.page.size());
     }
-    QCOMPARE(QDir(d.temp()).entryList(QDir::Files), QStringList());
+    // The page passed through a folder of the program's own, gone now; what others left stays as it was.
+    QCOMPARE(QDir(d.temp()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+             planted ? QStringList{QFileInfo(link).fileName()} : QStringList());
+    if (planted) {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("zmluva"));
+    }
 }
 
 KOLVAR_TEST_MAIN(TestKolvarD)

@@ -107,8 +107,8 @@ private slots:
     void backingOutWritesNothing();
     void failuresShowAnErrorAndWriteNothing_data();
     void failuresShowAnErrorAndWriteNothing();
-    void scanFilePathStaysInTemporaryFolder_data();
-    void scanFilePathStaysInTemporaryFolder();
+    void scanFilePathStaysInItsFolder_data();
+    void scanFilePathStaysInItsFolder();
     void previewScalesDownButNeverUp_data();
     void previewScalesDownButNeverUp();
     void previewFollowsWindowSize();
@@ -282,7 +282,7 @@ void TestScan::failuresShowAnErrorAndWriteNothing()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
 }
 
-void TestScan::scanFilePathStaysInTemporaryFolder_data()
+void TestScan::scanFilePathStaysInItsFolder_data()
 {
     QTest::addColumn<QString>("idPosty");
     QTest::addColumn<QString>("fileName");
@@ -297,14 +297,14 @@ void TestScan::scanFilePathStaysInTemporaryFolder_data()
     QTest::newRow("control characters") << QStringLiteral("a\nb\tc") << QStringLiteral("scan_a_b_c.jpg");
 }
 
-void TestScan::scanFilePathStaysInTemporaryFolder()
+void TestScan::scanFilePathStaysInItsFolder()
 {
     QFETCH(QString, idPosty);
     QFETCH(QString, fileName);
-    const QString path = ScanFilePath(idPosty);
+    const QString path = ScanFilePath(m_dir.path(), idPosty);
     const QFileInfo info(path);
     QCOMPARE(info.fileName(), fileName);
-    QCOMPARE(QDir::cleanPath(info.absolutePath()), QDir::cleanPath(QDir::tempPath()));
+    QCOMPARE(QDir::cleanPath(info.absolutePath()), QDir::cleanPath(m_dir.path()));
     QCOMPARE(QDir::cleanPath(path), path);
 }
 

@@ -824,11 +824,8 @@ QString TDBFileListView::diskPath(const QListWidgetItem *item) const
 
 QString TDBFileListView::extractionPath(const QString &name)
 {
-    if (!m_extractDir || !m_extractDir->isValid()) {
-        m_extractDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kolvar-prilohy-XXXXXX"));
-        if (!m_extractDir->isValid())
-            throw EKolvarError(QStringLiteral("Nemožno vytvoriť dočasný priečinok: %1").arg(m_extractDir->errorString()));
-    }
+    if (!m_extractDir || !m_extractDir->isValid())
+        m_extractDir = util::makePrivateTemporaryFolder(QStringLiteral("prilohy"));
     const QString folder = m_extractDir->path() + QLatin1Char('/') + QString::number(++m_extracted);
     if (!QDir().mkdir(folder))
         throw EKolvarError(QStringLiteral("Nemožno vytvoriť dočasný priečinok: %1").arg(folder));

@@ -9,6 +9,7 @@
 #include "detail/MailImport.h"
 #include "util/CommaText.h"
 #include "util/Errors.h"
+#include "util/FilePaths.h"
 #include "widgets/DBComboBox.h"
 #include "widgets/DBDateEdit.h"
 #include "widgets/DBEdit.h"
@@ -23,6 +24,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QUrl>
 
 using widgets::DBComboBox;
@@ -527,11 +529,13 @@ void TKolvarDForm::btnAttachClick()
 
 void TKolvarDForm::btnScanClick()
 {
-    const QString path = ScanFilePath(ui->DBeID_POSTY->text());
-    if (!ScanToFile(path))
-        return;
-    ui->DBvPrilohy->AddFile(path);
-    QFile::remove(path);
+    widgets::showingErrors([&] {
+        // The page waits in a folder of the clerk's own, removed with it once it is attached.
+        const auto folder = util::makePrivateTemporaryFolder(QStringLiteral("sken"));
+        const QString path = ScanFilePath(folder->path(), ui->DBeID_POSTY->text());
+        if (ScanToFile(path))
+            ui->DBvPrilohy->AddFile(path);
+    });
 }
 
 void TKolvarDForm::mnuPoznamkaClick()

@@ -132,10 +132,10 @@ bool ScanToFile(const QString &path)
     return true;
 }
 
-QString ScanFilePath(const QString &idPostyText)
+QString ScanFilePath(const QString &folder, const QString &idPostyText)
 {
     // Only letters, digits, "-", "_" and "." stay: no separator, drive or device name can turn
-    // the text into a path outside the temporary folder.
+    // the text into a path outside the folder.
     QString name;
     for (const QChar c : idPostyText.left(100)) {
         if (c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.')
@@ -143,5 +143,5 @@ QString ScanFilePath(const QString &idPostyText)
         else
             name += u'_';
     }
-    return QDir::tempPath() + QStringLiteral("/scan_") + name + QStringLiteral(".jpg");
+    return folder + QStringLiteral("/scan_") + name + QStringLiteral(".jpg");
 }

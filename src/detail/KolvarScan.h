@@ -60,7 +60,7 @@ bool ScannerAvailable();
 // and returns false.
 bool ScanToFile(const QString &path);
 
-// Where a scan for the record with this "Číslo podania" is written: the temporary folder,
-// "scan_" + the text + ".jpg", with every character a file name cannot safely hold replaced by
-// "_", so the file always lands directly in the temporary folder.
-QString ScanFilePath(const QString &idPostyText);
+// Where a scan for the record with this "Číslo podania" is written in folder: "scan_" + the
+// text + ".jpg", with every character a file name cannot safely hold replaced by "_", so the file
+// always lands directly in the folder. The attachment is named after it.
+QString ScanFilePath(const QString &folder, const QString &idPostyText);

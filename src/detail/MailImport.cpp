@@ -564,12 +564,9 @@ bool ImportMessage(const QString &path, db::Query &record, const AttachmentSink 
         // Everything is read before anything is written, so an unreadable message changes nothing.
         MailMessage message = readMailMessageFile(path);
         if (!message.pdfParts.isEmpty()) {
-            QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/kolvar-XXXXXX"));
-            if (!folder.isValid())
-                throw EKolvarError(
-                    QStringLiteral("Nemožno vytvoriť dočasný priečinok: %1").arg(folder.errorString()));
+            const auto folder = util::makePrivateTemporaryFolder(QStringLiteral("posta"));
             for (MailPdfPart &part : message.pdfParts) {
-                const QString file = writeTemporaryPdf(folder, part);
+                const QString file = writeTemporaryPdf(*folder, part);
                 part.data = QByteArray();
                 attachments.addFile(file);
                 QFile::remove(file);

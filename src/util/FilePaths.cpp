@@ -1,7 +1,10 @@
 #include "util/FilePaths.h"
 
+#include "util/Errors.h"
+
 #include <QDir>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace util {
 
@@ -70,6 +73,14 @@ QString attachmentPath(const QString &stored)
     }
     parts << part;
     return parts.join(QDir::separator());
+}
+
+std::unique_ptr<QTemporaryDir> makePrivateTemporaryFolder(const QString &purpose)
+{
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kolvar-%1-XXXXXX").arg(purpose));
+    if (!folder->isValid())
+        throw EKolvarError(QStringLiteral("Nemožno vytvoriť dočasný priečinok: %1").arg(folder->errorString()));
+    return folder;
 }
 
 }  // namespace util
