@@ -170,7 +170,7 @@ private slots:
 
         // The printed list: the office on top, each part after its heading.
         const QString printed = pdfText(pdf);
-        const QStringList order{"Kolvar - Návrh na vyradenie", "Podateľňa: A Podateľňa mestského úradu",
+        const QStringList order{"Kolvar - Návrh na vyradenie", "Registratúra: A Podateľňa mestského úradu",
                                 "So znakom hodnoty „A“ – ponúknuť na odovzdanie do archívu: 1 spis, 0 záznamov", "A-110001-",
                                 "Organizačný poriadok", "Bez znaku hodnoty – navrhnuté na zničenie: 0 spisov, 1 záznam",
                                 "A-160003-", "Žiadosť \"o byt\""};

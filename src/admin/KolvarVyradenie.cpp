@@ -135,7 +135,7 @@ void TKolvarVyradenieForm::btnTlacClick()
     const TVyradenieCounts counts = TVyradenieCounts::of(m_proposal);
     db::Query rows(&m_dm.DBR, QStringLiteral("QVyradenieTlac"));
     rows.setSQLText(retention::proposalPrintSQL(
-        m_dm.Dialect(), office->number, m_dm.Today(), QStringLiteral("Podateľňa: ") + office->name,
+        m_dm.Dialect(), office->number, m_dm.Today(), QStringLiteral("Registratúra: ") + office->name,
         QStringLiteral("So znakom hodnoty „A“ – ponúknuť na odovzdanie do archívu: ") +
             TVyradenieCounts::items(counts.archiveDossiers, counts.archiveRecords),
         QStringLiteral("Bez znaku hodnoty – navrhnuté na zničenie: ") +
