@@ -4,6 +4,7 @@
 
 #include "admin/KolvarSpis.h"
 #include "widgets/DBComboBox.h"
+#include "widgets/DBDateEdit.h"
 #include "widgets/DBEdit.h"
 
 #include <QLabel>
@@ -365,10 +366,11 @@ private slots:
     {
         Dossiers d;
         d.edit(QStringLiteral("A-230009-"));
-        QString afterFirst, afterSecond;
+        QString blank, afterFirst, afterSecond;
         d.f.dialogs.queueModal([&](QDialog *dlg) -> int {
             auto *label = Dossiers::child<QLabel>(dlg, "labelD_VYBAV");
-            auto *edit = Dossiers::child<widgets::DBEdit>(dlg, "DBeD_VYBAV");
+            auto *edit = Dossiers::child<widgets::DBDateEdit>(dlg, "DBeD_VYBAV");
+            blank = edit->displayText();
             QTest::mouseClick(label, Qt::LeftButton);
             afterFirst = edit->text();
             d.dm->Now = [] { return Noon2024.addDays(1); };
@@ -378,6 +380,8 @@ private slots:
             return QDialog::Accepted;
         });
         QVERIFY(d.form->EditSpis());
+        // An empty closing date shows where the date goes, as every date of the program does.
+        QCOMPARE(blank, QStringLiteral("__.__.20__"));
         QCOMPARE(afterFirst, QStringLiteral("05.03.2024"));
         QCOMPARE(afterSecond, afterFirst);
         QCOMPARE(d.dm->QRSpisy.FieldByName(QStringLiteral("d_vybav")).AsDateTime(), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));

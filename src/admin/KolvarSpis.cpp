@@ -108,7 +108,7 @@ void TRSpisForm::DBcbZNACKAExit()
 
 void TRSpisForm::labelD_VYBAVClick()
 {
-    if (!ui->DBeD_VYBAV->text().isEmpty())
+    if (!ui->DBeD_VYBAV->isBlank())
         return;
     db::Query &q = m_dm.QRSpisy;
     if (q.State() == db::DatasetState::Browse)
