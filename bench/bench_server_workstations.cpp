@@ -166,7 +166,8 @@ bool run(int workstations, int records, bool useLock, bool ownOffices, Run &out)
         // The journal has offices 1 and 2; the others are made here.
         auto c = fx.connect();
         for (int office = 3; office <= workstations; ++office)
-            c->execute(QStringLiteral("insert into RPodatelne (c_podatelne, znak, nazov) values (%1, 'P%1', 'Podateľňa %1')").arg(office));
+            c->execute(QStringLiteral("insert into RPodatelne (c_podatelne, znak, nazov) values (%1, 'P%1', 'Podateľňa %1')")
+                           .arg(office));
         c->SQLTransaction().CommitRetaining();
     }
 

@@ -126,7 +126,8 @@ std::optional<std::vector<seals::PrintedSeal>> SealCommands::askExportedSeals()
         return std::nullopt;
     if (answer == widgets::Choice::No)
         return none;
-    const QStringList files = widgets::DialogService::instance().openFiles(QStringLiteral("Súbor exportovaných pečatí"), m_exportFile, TextFilter, false);
+    const QStringList files = widgets::DialogService::instance().openFiles(QStringLiteral("Súbor exportovaných pečatí"),
+                                                                           m_exportFile, TextFilter, false);
     if (files.isEmpty())
         return std::nullopt;
     m_exportFile = files.first();
